@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file reads and writes for test fixtures; a failure fails the calling test.
+namespace testfiles {
+void Write(const QString& path, const QByteArray& bytes);
+QByteArray Read(const QString& path);
+} // namespace testfiles
