@@ -1,0 +1,29 @@
+// Entry of the window tests: real widgets on Qt's offscreen platform, whose primary screen is
+// 1024 x 768 at 96 dpi unless the caller chose a platform itself.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray OffscreenPlatform(const QTemporaryDir& dir) {
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"windowFrameMargins": true, "screens": [{"name": "primary", "x": 0, "y": 0,
+            "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    return "offscreen:configfile=" + QFile::encodeName(config);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const QTemporaryDir dir;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", OffscreenPlatform(dir));
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
