@@ -1,0 +1,161 @@
+#include "FirebirdFixture.h"
+
+#include "TestConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <stdexcept>
+
+namespace firebird {
+namespace {
+
+// Generous: the sample databases of the tools tests take seconds, a stuck lock would take forever.
+constexpr int IsqlTimeoutMs = 240'000;
+
+[[noreturn]] void Fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+QString ReadSourceFile(const QString& relativePath) {
+    QFile file(QDir(QString::fromUtf8(testconfig::SourceDir)).filePath(relativePath));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString IsqlProgram() {
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    return found.isEmpty() ? QStringLiteral("/usr/bin/isql-fb") : found;
+}
+
+bool IsEmbedded(const QString& database) {
+    return QDir::isAbsolutePath(database);
+}
+
+QString SqlLiteral(QString text) {
+    return '\'' + text.replace('\'', QStringLiteral("''")) + '\'';
+}
+
+// The server takes the test user from the environment rather than the command line, where any
+// process list would show the password. Embedded connections must not inherit it.
+QProcessEnvironment IsqlEnvironment(const QString& database) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ISC_USER"));
+    environment.remove(QStringLiteral("ISC_PASSWORD"));
+    if (!database.isEmpty() && !IsEmbedded(database)) {
+        environment.insert(QStringLiteral("ISC_USER"), QString::fromUtf8(testconfig::ServerUser));
+        environment.insert(QStringLiteral("ISC_PASSWORD"),
+                           QString::fromUtf8(testconfig::ServerPassword));
+    }
+    return environment;
+}
+
+QStringList IsqlArguments(const QString& database) {
+    // -b stops at the first failing statement and makes isql's exit code report it.
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-b")};
+    if (IsEmbedded(database))
+        arguments << QStringLiteral("-user") << QStringLiteral("SYSDBA");
+    if (!database.isEmpty())
+        arguments << database;
+    return arguments;
+}
+
+// Feeds `script` to isql connected to `database` (none when empty) and returns what it printed.
+QString RunIsql(const QString& database, const QString& script) {
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.setProcessEnvironment(IsqlEnvironment(database));
+    isql.start(IsqlProgram(), IsqlArguments(database));
+    if (!isql.waitForStarted())
+        Fail(QStringLiteral("cannot start %1: %2").arg(IsqlProgram(), isql.errorString()));
+    isql.write(script.toUtf8());
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(IsqlTimeoutMs)) {
+        isql.kill();
+        isql.waitForFinished();
+        Fail(QStringLiteral("isql-fb did not finish on %1:\n%2")
+                 .arg(database, QString::fromLocal8Bit(isql.readAll())));
+    }
+    const QString output = QString::fromLocal8Bit(isql.readAll());
+    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
+        Fail(QStringLiteral("isql-fb failed on %1 (exit code %2):\n%3")
+                 .arg(database.isEmpty() ? script.section('\n', 0, 0) : database,
+                      QString::number(isql.exitCode()), output));
+    return output;
+}
+
+QString Statement(QString text) {
+    text = text.trimmed();
+    while (text.endsWith(';'))
+        text.chop(1);
+    return text + QStringLiteral(";\n");
+}
+
+void CreateDatabaseAs(const QString& path, const QString& owner, const QString& script) {
+    RunIsql(QString(), QStringLiteral("create database %1 user %2;\n%3\ncommit;\n")
+                           .arg(SqlLiteral(path), SqlLiteral(owner), script));
+}
+
+} // namespace
+
+QString HostSchema() {
+    return ReadSourceFile(QStringLiteral("tools/sql/host-schema.sql"));
+}
+
+QString FixtureScript(const QString& name) {
+    return HostSchema() + '\n' +
+           ReadSourceFile(QStringLiteral("tests/support/fixtures/%1.sql").arg(name));
+}
+
+void CreateDatabase(const QString& path, const QString& script) {
+    CreateDatabaseAs(path, QStringLiteral("SYSDBA"), script);
+}
+
+QString CreateServerDatabase(const QString& path, const QString& script) {
+    // The embedded engine trusts the user it is given, so the file can be created owned by the
+    // test user without that user holding the server's CREATE DATABASE privilege.
+    CreateDatabaseAs(path, QString::fromUtf8(testconfig::ServerUser), script);
+    return ServerConnectionString(path);
+}
+
+QString ServerConnectionString(const QString& path) {
+    return QString::fromUtf8(testconfig::ServerHost) + ':' + path;
+}
+
+void RunScript(const QString& database, const QString& script) {
+    RunIsql(database, script);
+}
+
+qint64 QueryInteger(const QString& database, const QString& select) {
+    const QList<qint64> values = QueryIntegers(database, select);
+    if (values.size() != 1)
+        Fail(QStringLiteral("%1 returned %2 rows, not one")
+                 .arg(select, QString::number(values.size())));
+    return values.first();
+}
+
+QList<qint64> QueryIntegers(const QString& database, const QString& select) {
+    const QString output =
+        RunIsql(database, QStringLiteral("set heading off;\n") + Statement(select));
+    QList<qint64> values;
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
+        const QString field = line.trimmed();
+        if (field.isEmpty())
+            continue;
+        bool isInteger = false;
+        values.append(field.toLongLong(&isInteger));
+        if (!isInteger)
+            Fail(QStringLiteral("%1 returned \"%2\", not an integer").arg(select, field));
+    }
+    return values;
+}
+
+void CopyDatabase(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.copy(to))
+        Fail(QStringLiteral("cannot copy %1 to %2: %3").arg(from, to, source.errorString()));
+}
+
+} // namespace firebird
