@@ -1,0 +1,115 @@
+#include "TApplication.h"
+
+#include "TForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(QApplication& app)
+    : app(app), title(TitleFromExecutable(QCoreApplication::applicationFilePath())) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    forms.clear();
+    if (translator)
+        QCoreApplication::removeTranslator(translator.get());
+    Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator.get());
+    QGuiApplication::setApplicationDisplayName(QString());
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+    if (!mainForm) {
+        mainForm = form.get();
+        // A taskbar entry of its own, and the program ends when it closes.
+        mainForm->setWindowFlag(Qt::Window, true);
+    }
+    forms.push_back(std::move(form));
+}
+
+void TApplication::Run() {
+    if (!mainForm)
+        return;
+    mainForm->show();
+    app.exec();
+}
+
+QString TApplication::TitleFromExecutable(const QString& filePath) {
+    const QString name = QFileInfo(filePath).fileName().section(QLatin1Char('.'), 0, 0);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString TApplication::ErrorDialogText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, int flags) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if ((flags & MB_ICONERROR) != 0)
+        box.setIcon(QMessageBox::Critical);
+    if ((flags & MB_YESNO) != 0) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    ExecModal(box);
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Ok:
+        return IDOK;
+    default:
+        return (flags & MB_YESNO) != 0 ? IDNO : IDCANCEL;
+    }
+}
+
+void TApplication::ShowException(const Exception& error) {
+    MessageBox(ErrorDialogText(error.Message), title, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HandleEvent(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception(QString()));
+    }
+}
+
+int TApplication::ExecModal(QDialog& dialog) {
+    if (!answers.empty()) {
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        QPointer<QDialog> shown(&dialog);
+        QTimer::singleShot(0, &dialog, [shown, answer = std::move(answer)] {
+            if (shown)
+                answer(shown);
+        });
+    }
+    return dialog.exec();
+}
+
+void TApplication::AnswerNextModal(std::function<void(QWidget* dialog)> answer) {
+    answers.push_back(std::move(answer));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Exception.h"
+
+#include <QPointer>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QDialog;
+class QTranslator;
+class QWidget;
+class TForm;
+
+// The program's application object: message loop, modal message box, standard error dialog
+// and the forms it owns until the process ends.
+class TApplication {
+public:
+    // Message-box buttons and answers, with the values the host platform gave them.
+    enum MessageBoxFlags { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10 };
+    enum MessageBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+    explicit TApplication(QApplication& app);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Loads the user's language for the standard buttons and dialogs.
+    void Initialize();
+    bool MainFormOnTaskBar = false;
+
+    // Creates a form owned by the application; the first one created is the main form.
+    template <class Form> void CreateForm(Form*& reference) {
+        auto form = std::make_unique<Form>(nullptr);
+        reference = form.get();
+        Adopt(std::move(form));
+    }
+    TForm* MainForm() const { return mainForm; }
+
+    // Shows the main form and runs the message loop until it closes.
+    void Run();
+
+    // The executable's file name up to its first point, every letter after the first in
+    // lower case.
+    QString Title() const { return title; }
+
+    int MessageBox(const QString& text, const QString& caption, int flags);
+    void ShowException(const Exception& error);
+
+    // Runs an event handler; what it throws is shown with the error dialog, as the loop
+    // would, and the program goes on.
+    void HandleEvent(const std::function<void()>& handler);
+
+    // Runs a modal dialog; the next queued answer, if any, is given the shown dialog.
+    int ExecModal(QDialog& dialog);
+
+    // For tests: the next modal dialog is handed to this once it is shown, instead of
+    // waiting for a person. Answers are used in the order they were queued.
+    void AnswerNextModal(std::function<void(QWidget* dialog)> answer);
+    bool HasPendingAnswers() const { return !answers.empty(); }
+
+    static QString TitleFromExecutable(const QString& filePath);
+    // The error dialog's text: a period is added after a last character whose code is above
+    // the period's.
+    static QString ErrorDialogText(const QString& message);
+
+private:
+    void Adopt(std::unique_ptr<TForm> form);
+
+    QApplication& app;
+    QString title;
+    std::vector<std::unique_ptr<TForm>> forms;
+    TForm* mainForm = nullptr;
+    std::unique_ptr<QTranslator> translator;
+    std::deque<std::function<void(QWidget*)>> answers;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "TControl.h"
+#include "TForm.h"
+#include "TNotifyEvent.h"
+
+#include <QPushButton>
+
+// A push button with a picture. A button with a modal result closes its form with it.
+// No button is ever the default one: Enter does not press it.
+class TBitBtn : public TControl<QPushButton> {
+public:
+    TBitBtn(QWidget* parent, const char* name);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& value) { setText(value); }
+    void SetGlyph(const QPixmap& glyph);
+
+    TModalResult ModalResult = mrNone;
+    TNotifyEvent OnClick;
+
+private:
+    void Click();
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TFont.h"
+
+#include <QString>
+#include <QWidget>
+
+// What every control offers on top of its Qt widget: a designed name and place, a hint shown
+// only when hints are on, and its own font colour.
+template <class Widget> class TControl : public Widget {
+public:
+    TControl(QWidget* parent, const char* name) : Widget(parent), font(this) {
+        this->setObjectName(QString::fromLatin1(name));
+    }
+
+    int Left() const { return this->x(); }
+    int Top() const { return this->y(); }
+    int Width() const { return this->width(); }
+    int Height() const { return this->height(); }
+    void SetBounds(int left, int top, int width, int height) {
+        this->setGeometry(left, top, width, height);
+    }
+
+    QString Hint() const { return hint; }
+    void SetHint(const QString& value) {
+        hint = value;
+        ApplyHint();
+    }
+    bool ShowHint() const { return showHint; }
+    void SetShowHint(bool value) {
+        showHint = value;
+        ApplyHint();
+    }
+
+    TFont* Font() { return &font; }
+    const TFont* Font() const { return &font; }
+
+private:
+    void ApplyHint() { this->setToolTip(showHint ? hint : QString()); }
+
+    TFont font;
+    QString hint;
+    bool showHint = false;
+};

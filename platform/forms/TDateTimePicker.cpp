@@ -1,0 +1,33 @@
+#include "TDateTimePicker.h"
+
+#include "TApplication.h"
+
+#include <QRegularExpression>
+#include <QSignalBlocker>
+
+TDateTimePicker::TDateTimePicker(QWidget* parent, const char* name)
+    : TControl<QDateEdit>(parent, name) {
+    setCalendarPopup(true);
+    setDisplayFormat(ShortDateFormat(QLocale::system()));
+    setDate(QDate::currentDate());
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (OnChange)
+            Application->HandleEvent([this] { OnChange(this); });
+    });
+}
+
+void TDateTimePicker::SetDate(const QDate& value) {
+    const QSignalBlocker quiet(this);
+    setDate(value);
+}
+
+QString TDateTimePicker::ShortDateFormat(const QLocale& locale) {
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    format.replace(shortYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+bool TDateTimePicker::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
+}

@@ -1,0 +1,66 @@
+#include "TForm.h"
+
+#include "TApplication.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+TForm::TForm(QWidget* owner, const char* name) : QDialog(owner), font(this) {
+    setObjectName(QString::fromLatin1(name));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TForm::SetClientSize(int width, int height) {
+    setFixedSize(width, height);
+    // The frame is known once the window exists: the outer size depends on it.
+    winId();
+}
+
+QSize TForm::FrameSize() const {
+    return frameGeometry().size();
+}
+
+int TForm::Width() const {
+    return FrameSize().width();
+}
+
+int TForm::Height() const {
+    return FrameSize().height();
+}
+
+TModalResult TForm::ShowModal() {
+    const int result = Application->ExecModal(*this);
+    return result == QDialog::Accepted || result == mrOk ? mrOk : mrCancel;
+}
+
+void TForm::DoCreate(const TNotifyEvent& onCreate) {
+    Application->HandleEvent([&] { onCreate(this); });
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (OnShow)
+        Application->HandleEvent([this] { OnShow(this); });
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    if (OnCloseQuery)
+        Application->HandleEvent([&] { OnCloseQuery(this, canClose); });
+    if (canClose)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->ignore();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

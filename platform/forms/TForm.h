@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TFont.h"
+#include "TNotifyEvent.h"
+
+#include <QDialog>
+#include <functional>
+
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// A window of the program. Left, Top, Width and Height are those of the outer frame;
+// the client size is fixed, since every form here has a single, non-resizable border.
+// Neither Enter nor Esc closes a form: only its buttons and its close box do.
+class TForm : public QDialog {
+public:
+    using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+    TForm(QWidget* owner, const char* name);
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& value) { setWindowTitle(value); }
+
+    int Left() const { return x(); }
+    int Top() const { return y(); }
+    void SetLeft(int value) { move(value, y()); }
+    void SetTop(int value) { move(x(), value); }
+    int Width() const;
+    int Height() const;
+    void SetClientSize(int width, int height);
+
+    TFont* Font() { return &font; }
+
+    TModalResult ShowModal();
+
+    TNotifyEvent OnShow;
+    TCloseQueryEvent OnCloseQuery;
+
+protected:
+    // Runs the creation handler the way the platform does: a failure is shown, and the
+    // form is still created.
+    void DoCreate(const TNotifyEvent& onCreate);
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QSize FrameSize() const;
+
+    TFont font;
+};

@@ -1,0 +1,26 @@
+#include "TSpeedButton.h"
+
+#include "TApplication.h"
+#include "TBitmap.h"
+
+TSpeedButton::TSpeedButton(QWidget* parent, const char* name)
+    : TControl<QToolButton>(parent, name) {
+    setFocusPolicy(Qt::NoFocus);
+    setIconSize(QSize(16, 16));
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (OnClick)
+            Application->HandleEvent([this] { OnClick(this); });
+    });
+}
+
+void TSpeedButton::SetGlyph(const QPixmap& glyph) {
+    QIcon icon(glyph);
+    icon.addPixmap(GreyedBitmap(glyph), QIcon::Disabled);
+    setIcon(icon);
+}
+
+void TSpeedButton::SetCaption(const QString& value) {
+    setText(value);
+    setToolButtonStyle(value.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "TControl.h"
+#include "TNotifyEvent.h"
+
+#include <QToolButton>
+
+// A button with a picture that never takes the focus.
+class TSpeedButton : public TControl<QToolButton> {
+public:
+    TSpeedButton(QWidget* parent, const char* name);
+
+    // The picture; a greyed copy is shown while the button is disabled.
+    void SetGlyph(const QPixmap& glyph);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& value);
+
+    TNotifyEvent OnClick;
+};
