@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -36,5 +37,23 @@ QList<qint64> QueryIntegers(const QString& database, const QString& select);
 
 // Copies a database file that no connection holds open.
 void CopyDatabase(const QString& from, const QString& to);
+
+// FixtureScript("tricky"): rows that hit every selection rule, each explained in the file, and
+// what its main range selects and leaves (ids in ascending order).
+namespace tricky {
+inline const QDate MainFirst{2013, 1, 1};
+inline const QDate MainLast{2013, 1, 31};
+inline constexpr int MainRpoCount = 9;
+inline constexpr int MainRemittanceCount = 3;
+inline const QList<qint64> AllRpo{110, 111, 112, 120, 121, 130, 131, 140, 141, 142,
+                                  143, 144, 150, 151, 152, 153, 154, 160, 170, 171};
+inline const QList<qint64> AllRemittance{1, 2, 3, 4, 5, 6, 7, 8, 9};
+inline const QList<qint64> AllPaySums{1001, 1002, 1003, 1004, 1005, 1006,
+                                      1007, 1008, 1009, 1010, 1011};
+// After the three deletes of the main range; transfer 3 goes although it was not counted.
+inline const QList<qint64> MainSurvivingRpo{110, 111, 120, 130, 131, 141, 143, 144, 152, 154, 170};
+inline const QList<qint64> MainSurvivingRemittance{2, 6, 7, 8, 9};
+inline const QList<qint64> MainSurvivingPaySums{1004, 1005, 1009};
+} // namespace tricky
 
 } // namespace firebird
