@@ -1,0 +1,41 @@
+#include "PurgeStatements.h"
+
+// NOT EXISTS rather than "ID not in (select PARENT_ID ...)": both select the same rows since ID
+// is a non-null key, but Firebird answers NOT IN over a million items in minutes, not seconds.
+// The inner tables carry aliases so that RPO.ID and REMITTANCE.ID name the outer row.
+
+QString DateText(const QDate& date) {
+    return date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString RpoRangeCondition(const QDate& first, const QDate& last) {
+    return QStringLiteral("(DOCDATE >= '") + DateText(first) +
+           QStringLiteral("') AND DOCDATE <= '") + DateText(last) +
+           QStringLiteral("' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = RPO.ID)");
+}
+
+QString RemittanceRangeCondition(const QDate& first, const QDate& last) {
+    return QStringLiteral("(REMITTANCEDATE >= '") + DateText(first) +
+           QStringLiteral("') AND REMITTANCEDATE <= '") + DateText(last) +
+           QStringLiteral("' AND NOT EXISTS (select 1 from RPO r where r.REMITTANCE_ID = "
+                          "REMITTANCE.ID)");
+}
+
+QString RpoCountQuery(const QDate& first, const QDate& last) {
+    return QStringLiteral("select Count(ID) as idc from RPO where ") +
+           RpoRangeCondition(first, last);
+}
+
+QString RemittanceCountQuery(const QDate& first, const QDate& last) {
+    return QStringLiteral("select Count(ID) as idc1 from REMITTANCE where ") +
+           RemittanceRangeCondition(first, last);
+}
+
+std::array<QString, 3> PurgeStatements(const QDate& first, const QDate& last) {
+    return {QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
+                QStringLiteral("select ID from RPO where ") + RpoRangeCondition(first, last) +
+                QStringLiteral(")"),
+            QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
+            QStringLiteral("delete from REMITTANCE where ") +
+                RemittanceRangeCondition(first, last)};
+}
