@@ -1,0 +1,120 @@
+#include "PurgeStatements.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DateTextCase {
+    QDate date;
+    const char* expected;
+};
+
+void PrintTo(const DateTextCase& text, std::ostream* out) {
+    *out << text.expected;
+}
+
+class DateTextTest : public testing::TestWithParam<DateTextCase> {};
+
+TEST_P(DateTextTest, WritesTwoDigitDayAndMonthAndFourDigitYear) {
+    EXPECT_EQ(DateText(GetParam().date), QString::fromLatin1(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateTextTest,
+                         testing::Values(DateTextCase{{2013, 3, 5}, "05.03.2013"},
+                                         DateTextCase{{1999, 9, 9}, "09.09.1999"},
+                                         DateTextCase{{2000, 1, 1}, "01.01.2000"},
+                                         DateTextCase{{2000, 2, 29}, "29.02.2000"},
+                                         DateTextCase{{2013, 12, 31}, "31.12.2013"},
+                                         DateTextCase{{2024, 10, 12}, "12.10.2024"}));
+
+// The server reads the literal as day, month, year in ASCII digits whatever the user's locale.
+TEST(DateTextLocaleTest, IgnoresTheDefaultLocale) {
+    const QLocale previous;
+    for (const QLocale::Language language : {QLocale::Arabic, QLocale::Russian, QLocale::English}) {
+        QLocale::setDefault(QLocale(language));
+        EXPECT_EQ(DateText(QDate(2013, 1, 5)), QStringLiteral("05.01.2013"))
+            << QLocale::languageToString(language).toStdString();
+    }
+    QLocale::setDefault(previous);
+}
+
+struct StatementCase {
+    const char* name;
+    QString (*build)(const QDate& first, const QDate& last);
+    QDate first;
+    QDate last;
+    const char* expected;
+};
+
+void PrintTo(const StatementCase& statement, std::ostream* out) {
+    *out << statement.name;
+}
+
+QString Delete1(const QDate& first, const QDate& last) {
+    return PurgeStatements(first, last)[0];
+}
+QString Delete2(const QDate& first, const QDate& last) {
+    return PurgeStatements(first, last)[1];
+}
+QString Delete3(const QDate& first, const QDate& last) {
+    return PurgeStatements(first, last)[2];
+}
+
+class StatementTextTest : public testing::TestWithParam<StatementCase> {};
+
+TEST_P(StatementTextTest, IsExactlyTheStatementText) {
+    const StatementCase& statement = GetParam();
+    EXPECT_EQ(statement.build(statement.first, statement.last),
+              QString::fromLatin1(statement.expected));
+}
+
+const QDate January1{2013, 1, 1};
+const QDate January31{2013, 1, 31};
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, StatementTextTest,
+    testing::Values(
+        StatementCase{"RpoCondition", RpoRangeCondition, January1, January31,
+                      "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
+                      "(select 1 from RPO c where c.PARENT_ID = RPO.ID)"},
+        StatementCase{"RemittanceCondition", RemittanceRangeCondition, January1, January31,
+                      "(REMITTANCEDATE >= '01.01.2013') AND REMITTANCEDATE <= '31.01.2013' AND "
+                      "NOT EXISTS (select 1 from RPO r where r.REMITTANCE_ID = REMITTANCE.ID)"},
+        StatementCase{"RpoCount", RpoCountQuery, January1, January31,
+                      "select Count(ID) as idc from RPO where (DOCDATE >= '01.01.2013') AND "
+                      "DOCDATE <= '31.01.2013' AND NOT EXISTS (select 1 from RPO c where "
+                      "c.PARENT_ID = RPO.ID)"},
+        StatementCase{"RemittanceCount", RemittanceCountQuery, January1, January31,
+                      "select Count(ID) as idc1 from REMITTANCE where (REMITTANCEDATE >= "
+                      "'01.01.2013') AND REMITTANCEDATE <= '31.01.2013' AND NOT EXISTS (select 1 "
+                      "from RPO r where r.REMITTANCE_ID = REMITTANCE.ID)"},
+        StatementCase{"Delete1", Delete1, January1, January31,
+                      "delete from RPOPAYSUM_VALUES where RPOID in (select ID from RPO where "
+                      "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
+                      "(select 1 from RPO c where c.PARENT_ID = RPO.ID))"},
+        StatementCase{"Delete2", Delete2, January1, January31,
+                      "delete from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
+                      "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
+                      "RPO.ID)"},
+        StatementCase{"Delete3", Delete3, January1, January31,
+                      "delete from REMITTANCE where (REMITTANCEDATE >= '01.01.2013') AND "
+                      "REMITTANCEDATE <= '31.01.2013' AND NOT EXISTS (select 1 from RPO r where "
+                      "r.REMITTANCE_ID = REMITTANCE.ID)"},
+        StatementCase{"Delete2OfOneDay",
+                      Delete2,
+                      {2013, 3, 5},
+                      {2013, 3, 5},
+                      "delete from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE <= "
+                      "'05.03.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
+                      "RPO.ID)"},
+        StatementCase{"Delete3OfAReversedRange",
+                      Delete3,
+                      {2013, 3, 10},
+                      {2013, 3, 9},
+                      "delete from REMITTANCE where (REMITTANCEDATE >= '10.03.2013') AND "
+                      "REMITTANCEDATE <= '09.03.2013' AND NOT EXISTS (select 1 from RPO r where "
+                      "r.REMITTANCE_ID = REMITTANCE.ID)"}),
+    [](const testing::TestParamInfo<StatementCase>& info) { return info.param.name; });
+
+} // namespace
