@@ -1,0 +1,164 @@
+#include "FbClient.h"
+
+#include "EIBError.h"
+
+#include <QStringList>
+#include <dlfcn.h>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Statements are written for dialect 3 (quoted identifiers, BIGINT counts).
+constexpr unsigned short SqlDialect = SQL_DIALECT_V6;
+
+QString LoadFailure(const QString& libraryName) {
+    const char* reason = dlerror();
+    return QStringLiteral("Не удалось загрузить клиентскую библиотеку %1: %2")
+        .arg(libraryName, QString::fromLocal8Bit(reason ? reason : ""));
+}
+
+} // namespace
+
+FbClient& FbClient::Load() {
+    static std::mutex guard;
+    static std::unique_ptr<FbClient> instance;
+    const std::scoped_lock lock(guard);
+    if (!instance)
+        instance = std::make_unique<FbClient>(LibraryName);
+    return *instance;
+}
+
+// The library is never unloaded: it keeps threads and exit handlers of its own.
+FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
+    library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        throw EIBError(LoadFailure(libraryName));
+    try {
+        Resolve(attachDatabase, "isc_attach_database");
+        Resolve(detachDatabase, "isc_detach_database");
+        Resolve(startTransaction, "isc_start_transaction");
+        Resolve(commitTransaction, "isc_commit_transaction");
+        Resolve(rollbackTransaction, "isc_rollback_transaction");
+        Resolve(allocateStatement, "isc_dsql_allocate_statement");
+        Resolve(prepare, "isc_dsql_prepare");
+        Resolve(describe, "isc_dsql_describe");
+        Resolve(execute, "isc_dsql_execute");
+        Resolve(fetch, "isc_dsql_fetch");
+        Resolve(freeStatement, "isc_dsql_free_statement");
+        Resolve(executeImmediate, "isc_dsql_execute_immediate");
+        Resolve(interpret, "fb_interpret");
+        Resolve(sqlCode, "isc_sqlcode");
+    } catch (const EIBError&) {
+        dlclose(library);
+        throw;
+    }
+}
+
+template <class Function> void FbClient::Resolve(Function& function, const char* name) {
+    dlerror();
+    void* symbol = dlsym(library, name);
+    if (!symbol)
+        throw EIBError(LoadFailure(libraryName));
+    function = reinterpret_cast<Function>(symbol);
+}
+
+void FbClient::Check(const StatusVector& status) const {
+    if (status[0] != 1 || status[1] == 0)
+        return;
+    QStringList lines;
+    std::array<char, 1024> line{};
+    const ISC_STATUS* next = status.data();
+    while (interpret(line.data(), line.size(), &next) > 0)
+        lines.append(QString::fromUtf8(line.data()));
+    throw EIBError(lines.join(QStringLiteral("\r\n")), sqlCode(status.data()), status[1]);
+}
+
+// Texts are passed with a length of 0: the library reads them up to their terminating zero,
+// which QByteArray guarantees, and the narrow length arguments set no limit.
+isc_db_handle FbClient::Attach(const QByteArray& databaseName, const QByteArray& parameters) const {
+    StatusVector status{};
+    isc_db_handle database = 0;
+    attachDatabase(status.data(), 0, databaseName.constData(), &database,
+                   static_cast<short>(parameters.size()), parameters.constData());
+    Check(status);
+    return database;
+}
+
+void FbClient::Detach(isc_db_handle& database) const {
+    StatusVector status{};
+    detachDatabase(status.data(), &database);
+    Check(status);
+}
+
+isc_tr_handle FbClient::StartTransaction(isc_db_handle& database,
+                                         const QByteArray& parameters) const {
+    StatusVector status{};
+    isc_tr_handle transaction = 0;
+    startTransaction(status.data(), &transaction, 1, &database, static_cast<int>(parameters.size()),
+                     parameters.constData());
+    Check(status);
+    return transaction;
+}
+
+void FbClient::Commit(isc_tr_handle& transaction) const {
+    StatusVector status{};
+    commitTransaction(status.data(), &transaction);
+    Check(status);
+}
+
+void FbClient::Rollback(isc_tr_handle& transaction) const {
+    StatusVector status{};
+    rollbackTransaction(status.data(), &transaction);
+    Check(status);
+}
+
+isc_stmt_handle FbClient::AllocateStatement(isc_db_handle& database) const {
+    StatusVector status{};
+    isc_stmt_handle statement = 0;
+    allocateStatement(status.data(), &database, &statement);
+    Check(status);
+    return statement;
+}
+
+void FbClient::Prepare(isc_tr_handle& transaction, isc_stmt_handle& statement,
+                       const QByteArray& sql, XSQLDA* output) const {
+    StatusVector status{};
+    prepare(status.data(), &transaction, &statement, 0, sql.constData(), SqlDialect, output);
+    Check(status);
+}
+
+void FbClient::Describe(isc_stmt_handle& statement, XSQLDA* output) const {
+    StatusVector status{};
+    describe(status.data(), &statement, SQLDA_VERSION1, output);
+    Check(status);
+}
+
+void FbClient::Execute(isc_tr_handle& transaction, isc_stmt_handle& statement) const {
+    StatusVector status{};
+    execute(status.data(), &transaction, &statement, SQLDA_VERSION1, nullptr);
+    Check(status);
+}
+
+bool FbClient::Fetch(isc_stmt_handle& statement, XSQLDA* output) const {
+    constexpr ISC_STATUS EndOfCursor = 100;
+    StatusVector status{};
+    if (fetch(status.data(), &statement, SQLDA_VERSION1, output) == EndOfCursor)
+        return false;
+    Check(status);
+    return true;
+}
+
+void FbClient::FreeStatement(isc_stmt_handle& statement) const {
+    StatusVector status{};
+    freeStatement(status.data(), &statement, DSQL_drop);
+    Check(status);
+}
+
+void FbClient::ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
+                                const QByteArray& sql) const {
+    StatusVector status{};
+    executeImmediate(status.data(), &database, &transaction, 0, sql.constData(), SqlDialect,
+                     nullptr);
+    Check(status);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <ibase.h>
+
+using StatusVector = std::array<ISC_STATUS, ISC_STATUS_LENGTH>;
+
+// The functions of the Firebird client library, resolved at run time so that the program starts
+// (and can say what is missing) on a machine without the library. Each call that fails throws
+// EIBError with the library's text; a call that releases a handle sets it to 0 on success.
+class FbClient {
+public:
+    static constexpr const char* LibraryName = "libfbclient.so.2";
+
+    // The process's client library, loaded on the first call; a load that failed is tried
+    // again on the next one.
+    static FbClient& Load();
+
+    // Loads the named library; throws EIBError naming it when the library or one of its
+    // functions cannot be loaded.
+    explicit FbClient(const char* libraryName);
+    FbClient(const FbClient&) = delete;
+    FbClient& operator=(const FbClient&) = delete;
+
+    isc_db_handle Attach(const QByteArray& databaseName, const QByteArray& parameters) const;
+    void Detach(isc_db_handle& database) const;
+
+    isc_tr_handle StartTransaction(isc_db_handle& database, const QByteArray& parameters) const;
+    void Commit(isc_tr_handle& transaction) const;
+    void Rollback(isc_tr_handle& transaction) const;
+
+    isc_stmt_handle AllocateStatement(isc_db_handle& database) const;
+    void Prepare(isc_tr_handle& transaction, isc_stmt_handle& statement, const QByteArray& sql,
+                 XSQLDA* output) const;
+    void Describe(isc_stmt_handle& statement, XSQLDA* output) const;
+    void Execute(isc_tr_handle& transaction, isc_stmt_handle& statement) const;
+    // Fetches the next row into the output's buffers; false when there is none.
+    bool Fetch(isc_stmt_handle& statement, XSQLDA* output) const;
+    void FreeStatement(isc_stmt_handle& statement) const;
+    void ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
+                          const QByteArray& sql) const;
+
+private:
+    template <class Function> void Resolve(Function& function, const char* name);
+    void Check(const StatusVector& status) const;
+
+    QString libraryName;
+    void* library = nullptr;
+    decltype(&isc_attach_database) attachDatabase = nullptr;
+    decltype(&isc_detach_database) detachDatabase = nullptr;
+    decltype(&isc_start_transaction) startTransaction = nullptr;
+    decltype(&isc_commit_transaction) commitTransaction = nullptr;
+    decltype(&isc_rollback_transaction) rollbackTransaction = nullptr;
+    decltype(&isc_dsql_allocate_statement) allocateStatement = nullptr;
+    decltype(&isc_dsql_prepare) prepare = nullptr;
+    decltype(&isc_dsql_describe) describe = nullptr;
+    decltype(&isc_dsql_execute) execute = nullptr;
+    decltype(&isc_dsql_fetch) fetch = nullptr;
+    decltype(&isc_dsql_free_statement) freeStatement = nullptr;
+    decltype(&isc_dsql_execute_immediate) executeImmediate = nullptr;
+    decltype(&fb_interpret) interpret = nullptr;
+    decltype(&isc_sqlcode) sqlCode = nullptr;
+};

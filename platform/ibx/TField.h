@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One column's value in the current row of a query, copied out of the fetch buffer.
+class TField {
+public:
+    // `sqlType` is the column's XSQLVAR type with the nullable bit cleared; `data` holds the
+    // column's bytes as the client library wrote them.
+    TField(QString name, int sqlType, int scale, QByteArray data, bool isNull);
+
+    const QString& FieldName() const { return name; }
+    bool IsNull() const { return isNull; }
+
+    // The value of a SMALLINT, INTEGER or BIGINT column without scale; NULL reads 0. A value
+    // outside the 32-bit range, or a column of another type, raises EIBError.
+    int AsInteger() const;
+
+private:
+    qint64 IntegerValue() const;
+
+    QString name;
+    int sqlType;
+    int scale;
+    QByteArray data;
+    bool isNull;
+};

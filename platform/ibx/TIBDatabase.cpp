@@ -1,0 +1,102 @@
+#include "TIBDatabase.h"
+
+#include "EIBError.h"
+#include "FbClient.h"
+#include "TIBQuery.h"
+#include "TIBTransaction.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void AppendItem(QByteArray& block, char code, const QString& name, const QString& value) {
+    const QByteArray bytes = value.toUtf8();
+    if (bytes.size() > std::numeric_limits<unsigned char>::max())
+        throw EIBError(
+            QStringLiteral("Слишком длинное значение параметра подключения %1").arg(name));
+    block.append(code);
+    block.append(static_cast<char>(bytes.size()));
+    block.append(bytes);
+}
+
+// Empty values are sent as they are: the server, not this side, judges the login.
+QByteArray ParameterBlock(const TStrings& params) {
+    QByteArray block(1, static_cast<char>(isc_dpb_version1));
+    const QString user = QStringLiteral("user_name");
+    const QString password = QStringLiteral("password");
+    AppendItem(block, isc_dpb_user_name, user, params.Values(user));
+    AppendItem(block, isc_dpb_password, password, params.Values(password));
+    return block;
+}
+
+template <class Item> void Remove(std::vector<Item*>& items, Item* item) {
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
+}
+
+} // namespace
+
+TIBDatabase::TIBDatabase(QObject* owner) : QObject(owner), client(FbClient::Load()) {}
+
+TIBDatabase::~TIBDatabase() {
+    if (!Connected())
+        return;
+    CloseQueries();
+    for (TIBTransaction* transaction : std::vector(openTransactions))
+        transaction->RollbackSilently();
+    try {
+        client.Detach(handle);
+    } catch (const Exception&) {
+        handle = 0;
+    }
+}
+
+void TIBDatabase::SetConnected(bool connected) {
+    if (connected == Connected())
+        return;
+    if (connected)
+        Attach();
+    else
+        Detach();
+}
+
+void TIBDatabase::Attach() {
+    handle = client.Attach(DatabaseName.toUtf8(), ParameterBlock(Params));
+}
+
+void TIBDatabase::Detach() {
+    CloseQueries();
+    EndTransactions();
+    try {
+        client.Detach(handle);
+    } catch (const Exception&) {
+        handle = 0;
+        throw;
+    }
+}
+
+void TIBDatabase::CloseQueries() noexcept {
+    for (TIBQuery* query : std::vector(openQueries))
+        query->CloseSilently();
+}
+
+void TIBDatabase::EndTransactions() noexcept {
+    for (TIBTransaction* transaction : std::vector(openTransactions))
+        transaction->EndSilently();
+}
+
+void TIBDatabase::TransactionStarted(TIBTransaction* transaction) {
+    openTransactions.push_back(transaction);
+}
+
+void TIBDatabase::TransactionEnded(TIBTransaction* transaction) {
+    Remove(openTransactions, transaction);
+}
+
+void TIBDatabase::QueryOpened(TIBQuery* query) {
+    openQueries.push_back(query);
+}
+
+void TIBDatabase::QueryClosed(TIBQuery* query) {
+    Remove(openQueries, query);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TStrings.h"
+
+#include <QObject>
+#include <ibase.h>
+#include <vector>
+
+class FbClient;
+class TIBQuery;
+class TIBTransaction;
+
+// A connection to a Firebird database. DatabaseName goes to the client library unchanged: a
+// local path opens the file with the embedded engine, "host:path" goes to that server. The
+// Params lines user_name and password give the login; no character set is sent.
+class TIBDatabase : public QObject {
+    Q_OBJECT
+
+public:
+    // Loads the client library; throws EIBError naming it when it cannot be loaded.
+    explicit TIBDatabase(QObject* owner);
+    // Rolls back and closes whatever is still open; never throws.
+    ~TIBDatabase() override;
+    TIBDatabase(const TIBDatabase&) = delete;
+    TIBDatabase& operator=(const TIBDatabase&) = delete;
+
+    QString DatabaseName;
+    TStrings Params;
+    // Kept for the form's settings: there is no login dialog, the login comes from Params.
+    bool LoginPrompt = false;
+    // The transaction of the queries that name none of their own.
+    TIBTransaction* DefaultTransaction = nullptr;
+    QString ServerType = QStringLiteral("IBServer");
+
+    bool Connected() const { return handle != 0; }
+    // Opening attaches with the login of Params. Closing closes the open queries, ends the
+    // open transactions with their default action (a commit that fails is rolled back
+    // unreported) and detaches; a failed detach raises EIBError and leaves the component
+    // not connected all the same. Setting the current value does nothing.
+    void SetConnected(bool connected);
+
+    // For the transactions and queries that work on this connection.
+    isc_db_handle& Handle() { return handle; }
+    void TransactionStarted(TIBTransaction* transaction);
+    void TransactionEnded(TIBTransaction* transaction);
+    void QueryOpened(TIBQuery* query);
+    void QueryClosed(TIBQuery* query);
+
+private:
+    void Attach();
+    void Detach();
+    void CloseQueries() noexcept;
+    void EndTransactions() noexcept;
+
+    FbClient& client;
+    isc_db_handle handle = 0;
+    std::vector<TIBTransaction*> openTransactions;
+    std::vector<TIBQuery*> openQueries;
+};

@@ -1,0 +1,85 @@
+#include "TIBQuery.h"
+
+#include "EIBError.h"
+#include "FbClient.h"
+#include "TIBDatabase.h"
+#include "TIBTransaction.h"
+
+#include <utility>
+
+TIBQuery::TIBQuery(QObject* owner) : QObject(owner) {}
+
+TIBQuery::~TIBQuery() {
+    CloseSilently();
+}
+
+TIBTransaction& TIBQuery::ReadyTransaction() const {
+    if (!Database || !Database->Connected())
+        throw EIBError(QStringLiteral("База данных не подключена"));
+    TIBTransaction* transaction = Transaction ? Transaction : Database->DefaultTransaction;
+    if (!transaction)
+        throw EIBError(QStringLiteral("Не задана транзакция запроса"));
+    if (!transaction->InTransaction())
+        transaction->StartTransaction();
+    return *transaction;
+}
+
+void TIBQuery::Open() {
+    if (Active())
+        throw EIBError(QStringLiteral("Запрос уже открыт"));
+    TIBTransaction& transaction = ReadyTransaction();
+    const FbClient& client = FbClient::Load();
+    statement = client.AllocateStatement(Database->Handle());
+    try {
+        PrepareAndFetch(transaction);
+    } catch (const Exception&) {
+        CloseSilently();
+        throw;
+    }
+}
+
+void TIBQuery::PrepareAndFetch(TIBTransaction& transaction) {
+    const FbClient& client = FbClient::Load();
+    row = std::make_unique<ResultRow>();
+    database = Database;
+    database->QueryOpened(this);
+    client.Prepare(transaction.Handle(), statement, SQL.Text().toUtf8(), row->Descriptor());
+    if (row->ColumnCount() == 0)
+        throw EIBError(QStringLiteral("Запрос не возвращает строк"));
+    if (row->FitColumns())
+        client.Describe(statement, row->Descriptor());
+    row->BindBuffers();
+    client.Execute(transaction.Handle(), statement);
+    row->SetFetched(client.Fetch(statement, row->Descriptor()));
+}
+
+void TIBQuery::Close() {
+    if (!Active())
+        return;
+    if (database)
+        database->QueryClosed(this);
+    database = nullptr;
+    row.reset();
+    isc_stmt_handle open = std::exchange(statement, 0);
+    FbClient::Load().FreeStatement(open);
+}
+
+void TIBQuery::CloseSilently() noexcept {
+    try {
+        Close();
+    } catch (const Exception&) {
+        // The statement goes with its connection.
+    }
+}
+
+void TIBQuery::ExecSQL() {
+    TIBTransaction& transaction = ReadyTransaction();
+    FbClient::Load().ExecuteImmediate(Database->Handle(), transaction.Handle(),
+                                      SQL.Text().toUtf8());
+}
+
+TField TIBQuery::FieldByName(const QString& name) const {
+    if (!row)
+        throw EIBError(QStringLiteral("Запрос не открыт"));
+    return row->FieldByName(name);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ResultRow.h"
+#include "TStrings.h"
+
+#include <QObject>
+#include <ibase.h>
+#include <memory>
+
+class TIBDatabase;
+class TIBTransaction;
+
+// A statement on a connection, run in Transaction (or else the connection's default one),
+// which it starts when none is open and never ends itself. A select keeps only its first row.
+class TIBQuery : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TIBQuery(QObject* owner);
+    // Frees an open statement; never throws.
+    ~TIBQuery() override;
+    TIBQuery(const TIBQuery&) = delete;
+    TIBQuery& operator=(const TIBQuery&) = delete;
+
+    TIBDatabase* Database = nullptr;
+    TIBTransaction* Transaction = nullptr;
+    TStrings SQL;
+
+    // Runs the select of SQL and makes its first row current.
+    void Open();
+    // Frees the open statement; does nothing when none is open.
+    void Close();
+    // Runs a statement that returns no rows.
+    void ExecSQL();
+    bool Active() const { return statement != 0; }
+
+    // The named column of the current row (no row: every column reads as NULL).
+    TField FieldByName(const QString& name) const;
+
+    // For the connection that closes under it: Close, with a failure dropped unreported.
+    void CloseSilently() noexcept;
+
+private:
+    TIBTransaction& ReadyTransaction() const;
+    void PrepareAndFetch(TIBTransaction& transaction);
+
+    isc_stmt_handle statement = 0;
+    // The connection the open statement belongs to, which tracks it while it is open.
+    TIBDatabase* database = nullptr;
+    std::unique_ptr<ResultRow> row;
+};

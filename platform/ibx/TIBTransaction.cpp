@@ -1,0 +1,122 @@
+#include "TIBTransaction.h"
+
+#include "EIBError.h"
+#include "FbClient.h"
+#include "TIBDatabase.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<const char*, char>, 7> Options{{
+    {"read_committed", isc_tpb_read_committed},
+    {"rec_version", isc_tpb_rec_version},
+    {"nowait", isc_tpb_nowait},
+    {"wait", isc_tpb_wait},
+    {"concurrency", isc_tpb_concurrency},
+    {"write", isc_tpb_write},
+    {"read", isc_tpb_read},
+}};
+
+void AppendLockTimeout(QByteArray& block, const QString& line, const QString& value) {
+    bool isNumber = false;
+    const qint32 seconds = value.toInt(&isNumber);
+    if (!isNumber)
+        throw EIBError(QStringLiteral("Неверное значение параметра транзакции: %1").arg(line));
+    block.append(static_cast<char>(isc_tpb_lock_timeout));
+    block.append(static_cast<char>(sizeof seconds));
+    for (std::size_t byte = 0; byte < sizeof seconds; ++byte)
+        block.append(static_cast<char>((static_cast<quint32>(seconds) >> (8 * byte)) & 0xFF));
+}
+
+void AppendOption(QByteArray& block, const QString& line) {
+    const QString name = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+    if (name == QLatin1String("lock_timeout")) {
+        AppendLockTimeout(block, line, line.section(QLatin1Char('='), 1).trimmed());
+        return;
+    }
+    for (const auto& [optionName, code] : Options) {
+        if (name == QLatin1String(optionName) && !line.contains(QLatin1Char('='))) {
+            block.append(code);
+            return;
+        }
+    }
+    throw EIBError(QStringLiteral("Неизвестный параметр транзакции: %1").arg(line));
+}
+
+// An empty block leaves every choice to the server.
+QByteArray ParameterBlock(const TStrings& params) {
+    QByteArray block;
+    if (params.Count() == 0)
+        return block;
+    block.append(static_cast<char>(isc_tpb_version3));
+    for (int i = 0; i < params.Count(); ++i)
+        AppendOption(block, params[i]);
+    return block;
+}
+
+} // namespace
+
+TIBTransaction::TIBTransaction(QObject* owner) : QObject(owner) {}
+
+TIBTransaction::~TIBTransaction() {
+    RollbackSilently();
+}
+
+FbClient& TIBTransaction::Client() {
+    return FbClient::Load();
+}
+
+void TIBTransaction::StartTransaction() {
+    if (InTransaction())
+        throw EIBError(QStringLiteral("Транзакция уже запущена"));
+    if (!DefaultDatabase || !DefaultDatabase->Connected())
+        throw EIBError(QStringLiteral("База данных не подключена"));
+    const QByteArray block = ParameterBlock(Params);
+    handle = Client().StartTransaction(DefaultDatabase->Handle(), block);
+    database = DefaultDatabase;
+    database->TransactionStarted(this);
+}
+
+void TIBTransaction::Commit() {
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Транзакция не запущена"));
+    Client().Commit(handle);
+    Forget();
+}
+
+void TIBTransaction::Rollback() {
+    if (!InTransaction())
+        throw EIBError(QStringLiteral("Транзакция не запущена"));
+    Client().Rollback(handle);
+    Forget();
+}
+
+void TIBTransaction::EndSilently() noexcept {
+    if (InTransaction() && DefaultAction == TTransactionAction::TACommit) {
+        try {
+            Commit();
+            return;
+        } catch (const Exception&) {
+            // Rolled back below, as a commit that fails while the connection closes is.
+        }
+    }
+    RollbackSilently();
+}
+
+void TIBTransaction::RollbackSilently() noexcept {
+    if (!InTransaction())
+        return;
+    try {
+        Rollback();
+    } catch (const Exception&) {
+        handle = 0;
+        Forget();
+    }
+}
+
+void TIBTransaction::Forget() {
+    database->TransactionEnded(this);
+    database = nullptr;
+}
