@@ -28,6 +28,15 @@ int TForm::Height() const {
     return FrameSize().height();
 }
 
+void TForm::SetDesignedFont(const QString& family, int height) {
+    QFont::insertSubstitutions(family,
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont designed(family);
+    designed.setStyleHint(QFont::SansSerif);
+    designed.setPixelSize(height < 0 ? -height : height);
+    setFont(designed);
+}
+
 TModalResult TForm::ShowModal() {
     const int result = Application->ExecModal(*this);
     return result == QDialog::Accepted || result == mrOk ? mrOk : mrCancel;

@@ -29,6 +29,9 @@ public:
     void SetClientSize(int width, int height);
 
     TFont* Font() { return &font; }
+    // A face and a height as the designer gives them: a negative height is the characters'
+    // height in pixels. A missing face is replaced by the nearest sans face installed.
+    void SetDesignedFont(const QString& family, int height);
 
     TModalResult ShowModal();
 

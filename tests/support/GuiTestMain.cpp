@@ -1,9 +1,13 @@
 // Entry of the window tests: real widgets on Qt's offscreen platform, whose primary screen is
-// 1024 x 768 at 96 dpi unless the caller chose a platform itself.
+// 1024 x 768 at 96 dpi unless the caller chose a platform itself. The user's private data
+// folder is a fresh one, so no test touches a real key.
+#include "TApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +28,13 @@ int main(int argc, char** argv) {
     const QTemporaryDir dir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", OffscreenPlatform(dir));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    TApplication application(app);
+    const int failed = RUN_ALL_TESTS();
+    if (application.HasPendingAnswers()) {
+        fprintf(stderr, "a queued answer to a modal window was never used\n");
+        return 1;
+    }
+    return failed;
 }

@@ -1,0 +1,166 @@
+#include "TApplication.h"
+#include "TBitBtn.h"
+#include "TBitmap.h"
+#include "TDateTimePicker.h"
+#include "TEdit.h"
+#include "TForm.h"
+#include "TLabel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PickerForm : TForm {
+    PickerForm() : TForm(nullptr, "PickerForm") {
+        SetClientSize(300, 100);
+        first = new TDateTimePicker(this, "First");
+        first->SetBounds(5, 5, 120, 21);
+        second = new TDateTimePicker(this, "Second");
+        second->SetBounds(5, 35, 120, 21);
+        first->OnChange = [this](TObject*) { ++changes; };
+        QWidget::setTabOrder(first, second);
+    }
+    TDateTimePicker* first;
+    TDateTimePicker* second;
+    int changes = 0;
+};
+
+TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
+    PickerForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.first->SetDate(QDate(2013, 1, 15));
+    EXPECT_EQ(form.changes, 0);
+    EXPECT_EQ(form.first->Date(), QDate(2013, 1, 15));
+
+    form.first->setFocus();
+    form.first->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(form.first, Qt::Key_Up);
+    EXPECT_EQ(form.changes, 1);
+    EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+}
+
+TEST(DatePicker, TabLeavesThePickerInsteadOfSteppingItsSections) {
+    PickerForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.first->setFocus();
+    ASSERT_TRUE(form.first->hasFocus());
+    QTest::keyClick(form.first, Qt::Key_Tab);
+    EXPECT_TRUE(form.second->hasFocus());
+}
+
+TEST(DatePicker, UsesTheShortDateFormatWithAFourDigitYear) {
+    const struct {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        QString format;
+    } cases[] = {
+        {QLocale::Russian, QLocale::Russia, QStringLiteral("dd.MM.yyyy")},
+        {QLocale::English, QLocale::UnitedStates, QStringLiteral("M/d/yyyy")},
+        {QLocale::German, QLocale::Germany, QStringLiteral("dd.MM.yyyy")},
+    };
+    for (const auto& each : cases) {
+        const QString format =
+            TDateTimePicker::ShortDateFormat(QLocale(each.language, each.territory));
+        EXPECT_EQ(format, each.format)
+            << QLocale(each.language, each.territory).name().toStdString();
+    }
+}
+
+TEST(Label, WithoutWordWrapShowsTheFirstLineAndKeepsTheWholeCaption) {
+    TForm form(nullptr, "LabelForm");
+    TLabel label(&form, "Label");
+    label.SetAutoSize(false);
+    label.SetWordWrap(false);
+    label.SetCaption(QStringLiteral("первая <b>строка</b>\r\nвторая"));
+    EXPECT_EQ(label.text(), QStringLiteral("первая <b>строка</b>"));
+    EXPECT_EQ(label.Caption(), QStringLiteral("первая <b>строка</b>\r\nвторая"));
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+TEST(Label, HintShowsOnlyWhenHintsAreOn) {
+    TForm form(nullptr, "LabelForm");
+    TLabel label(&form, "Label");
+    label.SetHint(QStringLiteral("подсказка"));
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.SetShowHint(true);
+    EXPECT_EQ(label.toolTip(), QStringLiteral("подсказка"));
+}
+
+TEST(Edit, PasswordCharacterMasksEveryCharacter) {
+    TForm form(nullptr, "EditForm");
+    TEdit edit(&form, "Edit");
+    edit.SetPasswordChar(QLatin1Char('*'));
+    edit.SetText(QStringLiteral("секрет"));
+    EXPECT_EQ(edit.displayText(), QStringLiteral("******"));
+    EXPECT_EQ(edit.Text(), QStringLiteral("секрет"));
+}
+
+struct ButtonForm : TForm {
+    ButtonForm() : TForm(nullptr, "ButtonForm") {
+        SetClientSize(200, 80);
+        ok = new TBitBtn(this, "Ok");
+        ok->SetBounds(5, 5, 80, 25);
+        ok->ModalResult = mrOk;
+        cancel = new TBitBtn(this, "Cancel");
+        cancel->SetBounds(90, 5, 80, 25);
+        cancel->ModalResult = mrCancel;
+    }
+    TBitBtn* ok;
+    TBitBtn* cancel;
+};
+
+TModalResult ShowAndAnswer(ButtonForm& form, const std::function<void(ButtonForm&)>& answer) {
+    Application->AnswerNextModal([&form, answer](QWidget*) {
+        answer(form);
+        // A form that is still open after the answer is closed through its close box.
+        QTimer::singleShot(50, &form, [&form] {
+            if (form.isVisible())
+                form.close();
+        });
+    });
+    return form.ShowModal();
+}
+
+TEST(Form, ButtonsCloseItWithTheirResultsAndTheCloseBoxCancels) {
+    ButtonForm form;
+    EXPECT_EQ(ShowAndAnswer(form, [](ButtonForm& f) { QTest::mouseClick(f.ok, Qt::LeftButton); }),
+              mrOk);
+    EXPECT_EQ(
+        ShowAndAnswer(form, [](ButtonForm& f) { QTest::mouseClick(f.cancel, Qt::LeftButton); }),
+        mrCancel);
+    EXPECT_EQ(ShowAndAnswer(form, [](ButtonForm& f) { f.close(); }), mrCancel);
+}
+
+TEST(Form, NeitherEnterNorEscapeClosesIt) {
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        ButtonForm form;
+        bool openAfterKey = false;
+        const TModalResult result = ShowAndAnswer(form, [&](ButtonForm& f) {
+            f.ok->setFocus();
+            QTest::keyClick(&f, key);
+            QTest::keyClick(f.ok, key);
+            openAfterKey = f.isVisible();
+        });
+        EXPECT_TRUE(openAfterKey) << key;
+        EXPECT_EQ(result, mrCancel) << key;
+    }
+}
+
+TEST(Bitmap, MagentaIsTransparentAndTheRestOpaque) {
+    const char* const xpm[] = {"2 1 2 1", "m c #FF00FF", "r c #FF0000", "mr"};
+    const QImage image = TransparentBitmap(xpm).toImage();
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(image.pixel(1, 0), qRgb(255, 0, 0));
+    const QImage grey = GreyedBitmap(TransparentBitmap(xpm)).toImage();
+    EXPECT_EQ(qAlpha(grey.pixel(0, 0)), 0);
+    EXPECT_EQ(qRed(grey.pixel(1, 0)), qGreen(grey.pixel(1, 0)));
+}
+
+} // namespace
