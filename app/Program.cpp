@@ -1,0 +1,23 @@
+#include "Program.h"
+
+#include "TApplication.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QCoreApplication>
+
+int RunProgram() {
+    QCoreApplication::setApplicationVersion(QStringLiteral(RPO_PURGE_FILE_VERSION));
+    try {
+        Application->Initialize();
+        Application->MainFormOnTaskBar = true;
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+        Application->Run();
+    } catch (const Exception& error) {
+        Application->ShowException(error);
+    } catch (...) {
+        Application->ShowException(Exception(QString()));
+    }
+    return 0;
+}

@@ -1,0 +1,264 @@
+#include "Unit1.h"
+
+#include "ConnectDatabase.h"
+#include "Glyphs.h"
+#include "PurgeStatements.h"
+#include "SettingsFile.h"
+#include "TApplication.h"
+#include "TBitmap.h"
+#include "TScreen.h"
+#include "Unit2.h"
+#include "WindowPlacement.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+const QString RangeErrorText = QStringLiteral("не верные даты");
+}
+
+TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
+    CreateComponents();
+    OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    DoCreate([this](TObject* sender) { FormCreate(sender); });
+}
+
+void TForm1::CreateComponents() {
+    SetCaption(QStringLiteral("Удаление ЖТЛ"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QIcon icon(TransparentBitmap(MainIcon32));
+    icon.addPixmap(TransparentBitmap(MainIcon16));
+    setWindowIcon(icon);
+    SetDesignedFont(QStringLiteral("Tahoma"), -11);
+    SetClientSize(372, 133);
+
+    GroupBox1 = new TGroupBox(this, "GroupBox1");
+    GroupBox1->SetBounds(1, 1, 369, 38);
+    GroupBox1->SetCaption(QStringLiteral("База данных ЖТЛ"));
+    Label1 = new TLabel(GroupBox1, "Label1");
+    Label1->SetAutoSize(false);
+    Label1->SetBounds(5, 19, 331, 13);
+    Label1->SetShowHint(true);
+    SpeedButton4 = new TSpeedButton(GroupBox1, "SpeedButton4");
+    SpeedButton4->SetBounds(342, 10, 23, 22);
+    SpeedButton4->SetGlyph(TransparentBitmap(SettingsGlyph));
+    SpeedButton4->OnClick = [this](TObject* sender) { SpeedButton4Click(sender); };
+
+    GroupBox2 = new TGroupBox(this, "GroupBox2");
+    GroupBox2->SetBounds(1, 45, 369, 84);
+    GroupBox2->SetCaption(QStringLiteral("Удалить записи"));
+    Label2 = new TLabel(GroupBox2, "Label2");
+    Label2->move(5, 20);
+    Label2->SetCaption(QStringLiteral("С"));
+    Label3 = new TLabel(GroupBox2, "Label3");
+    Label3->move(110, 20);
+    Label3->SetCaption(QStringLiteral("По"));
+    Date1 = new TDateTimePicker(GroupBox2, "Date1");
+    Date1->SetBounds(15, 16, 89, 21);
+    Date1->OnChange = [this](TObject* sender) { Date1Change(sender); };
+    Date2 = new TDateTimePicker(GroupBox2, "Date2");
+    Date2->SetBounds(129, 16, 88, 21);
+    Date2->OnChange = [this](TObject* sender) { Date1Change(sender); };
+    BitBtn1 = new TBitBtn(GroupBox2, "BitBtn1");
+    BitBtn1->SetBounds(147, 51, 75, 25);
+    BitBtn1->SetCaption(QStringLiteral("Удалить"));
+    BitBtn1->SetGlyph(TransparentBitmap(DeleteGlyph));
+    BitBtn1->OnClick = [this](TObject* sender) { BitBtn1Click(sender); };
+    Label4 = new TStaticText(GroupBox2, "Label4");
+    Label4->SetBounds(221, 16, 143, 21);
+
+    QWidget::setTabOrder(Date1, Date2);
+    QWidget::setTabOrder(Date2, BitBtn1);
+
+    IBDatabase1 = new TIBDatabase(this);
+    IBDatabase1->setObjectName(QStringLiteral("IBDatabase1"));
+    IBTransaction1 = new TIBTransaction(this);
+    IBTransaction1->setObjectName(QStringLiteral("IBTransaction1"));
+    IBQuery1 = new TIBQuery(this);
+    IBQuery1->setObjectName(QStringLiteral("IBQuery1"));
+    IBDatabase1->LoginPrompt = false;
+    IBDatabase1->DefaultTransaction = IBTransaction1;
+    IBTransaction1->DefaultDatabase = IBDatabase1;
+    IBQuery1->Database = IBDatabase1;
+    IBQuery1->Transaction = IBTransaction1;
+}
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+    Settings = std::make_unique<tsys>();
+    const QSize screen(Screen->Width(), Screen->Height());
+    const QSize window(Width(), Height());
+    const WindowPosition defaults = DefaultWindowPosition(screen, window);
+    LoadSettings(defaults.Left, defaults.Top);
+    const WindowPosition clamped = ClampWindowPosition({Left(), Top()}, screen, window);
+    move(clamped.Left, clamped.Top);
+    Date1->SetDate(Settings->Data1.Date());
+    Date2->SetDate(Settings->Data2.Date());
+    CheckDatabaseAtStartup();
+    Label1->SetCaption(Settings->File);
+    Label1->SetHint(Settings->File);
+}
+
+void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+    // A settings file that cannot be written must not keep the window open.
+    CanClose = true;
+    try {
+        SaveSettings();
+    } catch (const Exception& error) {
+        Application->ShowException(error);
+    }
+}
+
+void TForm1::LoadSettings(int defaultLeft, int defaultTop) {
+    SettingsFile(SettingsFile::FileNextToExecutable())
+        .Load(*Settings, {defaultLeft, defaultTop},
+              [this](SettingsFile::Placement placement) { move(placement.Left, placement.Top); });
+}
+
+void TForm1::SaveSettings() {
+    SettingsFile(SettingsFile::FileNextToExecutable())
+        .Save({Left(), Top()}, *Settings, Date1->Date(), Date2->Date());
+}
+
+void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
+    Form2->move(Left(), Top());
+    if (Form2->ShowModal() != mrOk)
+        return;
+    Settings->File = Form2->Edit1->Text();
+    Settings->Login = Form2->Edit2->Text();
+    Settings->Pass = Form2->Edit3->Text();
+    SaveSettings();
+    {
+        const TBusyCursor busy;
+        Label1->Font()->SetColor(TestConnection() ? clWindowText : clRed);
+    }
+    Label1->SetCaption(Settings->File);
+    Label1->SetHint(Settings->File);
+    Date1Change(this);
+}
+
+bool TForm1::TestConnection() {
+    try {
+        ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
+        IBDatabase1->SetConnected(false);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void TForm1::CheckDatabaseAtStartup() {
+    const TBusyCursor busy;
+    if (TestConnection()) {
+        Label1->Font()->SetColor(clWindowText);
+        Date1Change(this);
+    } else {
+        Label1->Font()->SetColor(clRed);
+        Label4->SetCaption(QString());
+    }
+}
+
+bool TForm1::RangeIsValid() const {
+    return Date1->Date() <= Date2->Date();
+}
+
+void TForm1::ShowStatus(const QString& text, TColor color) {
+    Label4->Font()->SetColor(color);
+    Label4->SetCaption(text);
+}
+
+QString TForm1::CountsText() const {
+    return QStringLiteral("РПО/Переводы=%1/%2").arg(RpoCount).arg(RemittanceCount);
+}
+
+void TForm1::Date1Change(TObject* /*Sender*/) {
+    RpoCount = 0;
+    RemittanceCount = 0;
+    if (!RangeIsValid()) {
+        ShowStatus(RangeErrorText, clRed);
+        return;
+    }
+    ShowStatus(QString(), clWindowText);
+    const TBusyCursor busy;
+    if (!TestConnection()) {
+        ShowStatus(QString(), clWindowText);
+        return;
+    }
+    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
+    RpoCount = ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
+    RemittanceCount =
+        ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
+    Label4->SetCaption(CountsText());
+    IBDatabase1->SetConnected(false);
+}
+
+int TForm1::ReadCount(const QString& statement, const QString& column) {
+    IBQuery1->Close();
+    IBQuery1->SQL.Clear();
+    IBQuery1->SQL.Add(statement);
+    IBQuery1->Open();
+    const int count = IBQuery1->FieldByName(column).AsInteger();
+    IBQuery1->Close();
+    return count;
+}
+
+QString TForm1::ConfirmationText() const {
+    return QStringLiteral("Уверены что хотите удалить ") + QString::number(RpoCount) +
+           QStringLiteral(" записей РПО и \n") + QString::number(RemittanceCount) +
+           QStringLiteral(" записей переводов за период c ") + DateText(Date1->Date()) +
+           QStringLiteral(" по ") + DateText(Date2->Date()) + QStringLiteral("?");
+}
+
+void TForm1::BitBtn1Click(TObject* /*Sender*/) {
+    if (!RangeIsValid()) {
+        ShowStatus(RangeErrorText, clRed);
+        return;
+    }
+    ShowStatus(CountsText(), clWindowText);
+    {
+        const TBusyCursor busy;
+        if (!TestConnection()) {
+            ShowStatus(QString(), clWindowText);
+            return;
+        }
+    }
+    if (Application->MessageBox(ConfirmationText(), QStringLiteral("Удалить записи?"),
+                                TApplication::MB_YESNO) != TApplication::IDYES)
+        return;
+    DeleteSelectedRecords();
+    Date1Change(this);
+}
+
+// The three deletes stand or fall together: a failure anywhere, the commit included, rolls
+// back the whole run, so no item loses its payment sums without being deleted itself.
+void TForm1::DeleteSelectedRecords() {
+    const TBusyCursor busy;
+    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
+    try {
+        IBQuery1->Close();
+        IBQuery1->SQL.Clear();
+        for (const QString& statement : PurgeStatements(Date1->Date(), Date2->Date())) {
+            IBQuery1->SQL.Clear();
+            IBQuery1->SQL.Add(statement);
+            IBQuery1->ExecSQL();
+        }
+        IBQuery1->Close();
+        IBTransaction1->Commit();
+    } catch (const Exception&) {
+        AbandonDeletion();
+        throw;
+    }
+    IBDatabase1->SetConnected(false);
+}
+
+void TForm1::AbandonDeletion() noexcept {
+    IBQuery1->CloseSilently();
+    // Once rolled back (or given up with a lost connection) nothing is left that closing
+    // the connection could commit.
+    IBTransaction1->RollbackSilently();
+    try {
+        IBDatabase1->SetConnected(false);
+    } catch (const Exception&) {
+        // The failure the user must read is the one that stopped the deletion.
+    }
+}

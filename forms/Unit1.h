@@ -1,0 +1,63 @@
+#pragma once
+
+#include "TBitBtn.h"
+#include "TDateTimePicker.h"
+#include "TForm.h"
+#include "TGroupBox.h"
+#include "TIBDatabase.h"
+#include "TIBQuery.h"
+#include "TIBTransaction.h"
+#include "TLabel.h"
+#include "TSpeedButton.h"
+#include "TStaticText.h"
+#include "tsys.h"
+
+#include <memory>
+
+// The main window: which database the program works on, the date range, the counts of what
+// that range would delete, and the button that deletes it.
+class TForm1 : public TForm {
+public:
+    explicit TForm1(QWidget* owner);
+
+    TGroupBox* GroupBox1;
+    TLabel* Label1;
+    TSpeedButton* SpeedButton4;
+    TGroupBox* GroupBox2;
+    TLabel* Label2;
+    TLabel* Label3;
+    TDateTimePicker* Date1;
+    TDateTimePicker* Date2;
+    TBitBtn* BitBtn1;
+    TStaticText* Label4;
+    TIBDatabase* IBDatabase1;
+    TIBTransaction* IBTransaction1;
+    TIBQuery* IBQuery1;
+
+    void FormCreate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void Date1Change(TObject* Sender);
+    void BitBtn1Click(TObject* Sender);
+    void SpeedButton4Click(TObject* Sender);
+
+    void SaveSettings();
+    bool TestConnection();
+
+    std::unique_ptr<tsys> Settings;
+    int RpoCount = 0;
+    int RemittanceCount = 0;
+
+private:
+    void CreateComponents();
+    void LoadSettings(int defaultLeft, int defaultTop);
+    void CheckDatabaseAtStartup();
+    bool RangeIsValid() const;
+    void ShowStatus(const QString& text, TColor color);
+    QString CountsText() const;
+    QString ConfirmationText() const;
+    int ReadCount(const QString& statement, const QString& column);
+    void DeleteSelectedRecords();
+    void AbandonDeletion() noexcept;
+};
+
+extern TForm1* Form1;
