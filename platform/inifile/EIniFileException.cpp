@@ -1,0 +1,8 @@
+#include "EIniFileException.h"
+
+#include <QFileInfo>
+
+EIniFileException EIniFileException::CannotWrite(const QString& fileName) {
+    return EIniFileException(QStringLiteral("Не удалось записать файл настроек ") +
+                             QFileInfo(fileName).absoluteFilePath());
+}

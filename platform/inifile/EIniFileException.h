@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Exception.h"
+
+// A settings file that could not be written.
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+
+    // The failure to write the named file; the message names it by its full path.
+    static EIniFileException CannotWrite(const QString& fileName);
+};

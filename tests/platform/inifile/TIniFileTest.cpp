@@ -1,0 +1,324 @@
+#include "TIniFile.h"
+
+#include "EIniFileException.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <climits>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString fallback = QStringLiteral("DEFAULT");
+
+class TIniFileTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name = QStringLiteral("data.ini")) const {
+        return dir.filePath(name);
+    }
+    QString FileWith(const QByteArray& bytes) const {
+        const QString path = Path();
+        testfiles::Write(path, bytes);
+        return path;
+    }
+    QStringList Entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+};
+
+struct ReadCase {
+    const char* name;
+    QByteArray content;
+    QString section;
+    QString key;
+    QString expected;
+};
+
+// Table cases are named, and reported in failures, by their name.
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const char nulAndInvalidUtf8[] = "[Base]\n\xFF\xFE\x00junk\nFile=a\n";
+
+class ReadStringTest : public TIniFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadStringTest, FindsTheValueAsAPrivateProfileDoes) {
+    const ReadCase& c = GetParam();
+    const TIniFile ini(FileWith(c.content));
+    EXPECT_EQ(ini.ReadString(c.section, c.key, fallback), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadStringTest,
+    ::testing::Values(
+        ReadCase{"SectionInOtherCase", "[BASE]\nFile=a\n", "Base", "File", "a"},
+        ReadCase{"KeyInOtherCase", "[Base]\nfILE=a\n", "Base", "File", "a"},
+        ReadCase{"CyrillicInOtherCase", "[база]\nключ=x\n", "БАЗА", "КЛЮЧ", "x"},
+        ReadCase{"UnnamedSection", "[Base]\nLeft=7\n[]\nLeft=5\n", "", "Left", "5"},
+        ReadCase{"NamedBesideUnnamed", "[]\nLeft=5\n[Base]\nLeft=7\n", "Base", "Left", "7"},
+        ReadCase{"KeyOfAnotherSection", "[]\nFile=x\n[Base]\n", "Base", "File", fallback},
+        ReadCase{"BlanksAroundNamesAndValue", "  [ Base ]  \n\t File  =  a b \t\n", "Base", "File",
+                 "a b"},
+        ReadCase{"EqualsInValue", "[Base]\nPass=YWJj==\n", "Base", "Pass", "YWJj=="},
+        ReadCase{"EmptyValue", "[Base]\nPass=\n", "Base", "Pass", ""},
+        ReadCase{"BomAndCrLf", "\xEF\xBB\xBF[]\r\nLeft=5\r\n[Base]\r\nFile=a\r\n", "", "Left", "5"},
+        ReadCase{"CrLfNotInValue", "[Base]\r\nFile=a\r\nLogin=b\r\n", "Base", "File", "a"},
+        ReadCase{"LastLineWithoutLineEnd", "[Base]\nFile=a", "Base", "File", "a"},
+        ReadCase{"CommentIsNotAKey", "[Base]\n;File=x\n  ; File=y\nFile=z\n", "Base", "File", "z"},
+        ReadCase{"OnlyACommentedKey", "[Base]\n;File=x\n", "Base", "File", fallback},
+        ReadCase{"FirstOfRepeatedKeys", "[Base]\nFile=1\nFILE=2\n", "Base", "File", "1"},
+        ReadCase{"FirstOfRepeatedSections", "[Base]\nFile=1\n[base]\nFile=2\n", "Base", "File",
+                 "1"},
+        ReadCase{"UnclosedBracketIsNoHeader", "[Base]\n[oops\nFile=a\n", "Base", "File", "a"},
+        ReadCase{"MissingSection", "[Other]\nFile=a\n", "Base", "File", fallback},
+        ReadCase{"MissingKey", "[Base]\nLogin=a\n", "Base", "File", fallback},
+        ReadCase{"EmptyFile", "", "Base", "File", fallback},
+        ReadCase{"NulAndInvalidUtf8Elsewhere",
+                 QByteArray(nulAndInvalidUtf8, sizeof nulAndInvalidUtf8 - 1), "Base", "File", "a"}),
+    ::testing::PrintToStringParamName());
+
+TEST_F(TIniFileTest, MissingOrUnreadableFileGivesDefaults) {
+    const TIniFile missing(Path(QStringLiteral("absent.ini")));
+    EXPECT_EQ(missing.ReadString("Base", "File", fallback), fallback);
+    EXPECT_EQ(missing.ReadInteger("", "Left", 17), 17);
+    EXPECT_FALSE(QFileInfo::exists(missing.FileName()));
+
+    const TIniFile folder(dir.path());
+    EXPECT_EQ(folder.ReadString("Base", "File", fallback), fallback);
+}
+
+struct IntegerCase {
+    const char* name;
+    QByteArray text;
+    int expected;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadIntegerTest : public TIniFileTest, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(ReadIntegerTest, TakesOnlyADecimalInt) {
+    const IntegerCase& c = GetParam();
+    const TIniFile ini(FileWith("[]\nLeft=" + c.text + "\n"));
+    EXPECT_EQ(ini.ReadInteger("", "Left", 99), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadIntegerTest,
+    ::testing::Values(IntegerCase{"Plain", "42", 42}, IntegerCase{"Blanks", " 42 ", 42},
+                      IntegerCase{"Negative", "-40", -40}, IntegerCase{"Plus", "+7", 7},
+                      IntegerCase{"Zero", "0", 0}, IntegerCase{"Largest", "2147483647", INT_MAX},
+                      IntegerCase{"Smallest", "-2147483648", INT_MIN}, IntegerCase{"Empty", "", 99},
+                      IntegerCase{"Letters", "abc", 99},
+                      IntegerCase{"TrailingLetters", "12abc", 99},
+                      IntegerCase{"InnerBlank", "4 2", 99}, IntegerCase{"Fraction", "1.5", 99},
+                      IntegerCase{"Hex", "0x10", 99}, IntegerCase{"TooLarge", "2147483648", 99},
+                      IntegerCase{"TooSmall", "-2147483649", 99}),
+    ::testing::PrintToStringParamName());
+
+struct WriteCase {
+    const char* name;
+    QByteArray before;
+    QString section;
+    QString key;
+    QString value;
+    QByteArray after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WriteStringTest : public TIniFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteStringTest, ChangesOnlyTheLineOfTheKey) {
+    const WriteCase& c = GetParam();
+    TIniFile ini(FileWith(c.before));
+    ini.WriteString(c.section, c.key, c.value);
+    EXPECT_EQ(testfiles::Read(ini.FileName()), c.after);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, fallback), c.value.trimmed());
+}
+
+const QByteArray windowsFile = "\xEF\xBB\xBF; settings\r\n"
+                               "\r\n"
+                               "[Other]\r\n"
+                               "  Key = keep  me \r\n"
+                               "\r\n"
+                               "[Base]\r\n"
+                               "File = old\r\n"
+                               "; about the tail\r\n"
+                               "\r\n"
+                               "[Tail]\r\n"
+                               "X=1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteStringTest,
+    ::testing::Values(
+        WriteCase{"ReplacesInPlaceKeepingTheFilesName", windowsFile, "BASE", "file", "new",
+                  QByteArray(windowsFile).replace("File = old", "File=new")},
+        WriteCase{"NewKeyAfterTheLastKeyOfItsSection", windowsFile, "base", "Login", "u",
+                  QByteArray(windowsFile).replace("File = old\r\n", "File = old\r\nLogin=u\r\n")},
+        WriteCase{"NewSectionAfterALastLineWithoutLineEnd", windowsFile, "", "Left", "5",
+                  windowsFile + "\r\n[]\r\nLeft=5\r\n"},
+        WriteCase{"NewKeyAfterAHeaderWithoutLineEnd", "[Base]", "Base", "File", "x",
+                  "[Base]\nFile=x"},
+        WriteCase{"NewKeyInAnEmptySection", "[]\n\n[Base]\n", "", "Top", "3",
+                  "[]\nTop=3\n\n[Base]\n"},
+        WriteCase{"NewSectionAtTheEnd", "[]\nLeft=1\n", "Base", "File", "x",
+                  "[]\nLeft=1\n[Base]\nFile=x\n"},
+        WriteCase{"FirstOfRepeatedKeys", "[Base]\nFile=1\nFile=2\n", "Base", "File", "3",
+                  "[Base]\nFile=3\nFile=2\n"},
+        WriteCase{"KeyOnlyInARepeatedSection", "[Base]\nA=1\n[Base]\nB=2\n", "Base", "B", "3",
+                  "[Base]\nA=1\nB=3\n[Base]\nB=2\n"},
+        WriteCase{"EmptyFileWithBom", "\xEF\xBB\xBF", "", "Left", "5", "\xEF\xBB\xBF[]\nLeft=5\n"},
+        WriteCase{"CyrillicAndEqualsInValue", "[Base]\n", "Base", "Login", "Пётр=1",
+                  "[Base]\nLogin=Пётр=1\n"},
+        WriteCase{"InvalidUtf8ElsewhereKept", "[X]\nA=\xFF\xFE\n[Base]\nFile=a\n", "Base", "File",
+                  "b", "[X]\nA=\xFF\xFE\n[Base]\nFile=b\n"}),
+    ::testing::PrintToStringParamName());
+
+TEST_F(TIniFileTest, NewFileIsUtf8WithoutBomAndWithLineFeeds) {
+    TIniFile ini(Path());
+    ini.WriteInteger("", "Left", -40);
+    ini.WriteString("Base", "Login", "sysdba");
+    ini.WriteInteger("", "Top", 12);
+    EXPECT_EQ(testfiles::Read(ini.FileName()), "[]\nLeft=-40\nTop=12\n[Base]\nLogin=sysdba\n");
+    EXPECT_EQ(ini.ReadInteger("", "Left", 0), -40);
+}
+
+TEST_F(TIniFileTest, EveryCallGoesToTheFile) {
+    TIniFile writer(Path());
+    const TIniFile reader(Path());
+    writer.WriteString("Base", "File", "one");
+    EXPECT_EQ(reader.ReadString("Base", "File", fallback), "one");
+    testfiles::Write(Path(), "[Base]\nFile=two\nLogin=me\n");
+    EXPECT_EQ(reader.ReadString("Base", "File", fallback), "two");
+    writer.WriteString("Base", "Pass", "p");
+    EXPECT_EQ(testfiles::Read(Path()), "[Base]\nFile=two\nLogin=me\nPass=p\n");
+}
+
+TEST_F(TIniFileTest, RewriteKeepsThePermissionsOfTheFile) {
+    TIniFile ini(FileWith("[Base]\nFile=a\n"));
+    ASSERT_EQ(chmod(QFile::encodeName(ini.FileName()).constData(), 0640), 0);
+    ini.WriteString("Base", "File", "b");
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(ini.FileName()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(TIniFileTest, TenMegabyteLineIsReadAndKept) {
+    const QByteArray huge(10 * 1024 * 1024, 'x');
+    TIniFile ini(FileWith("[Base]\nFile=" + huge + "\n"));
+    EXPECT_EQ(ini.ReadString("Base", "File", fallback).size(), huge.size());
+    ini.WriteString("Base", "Login", "u");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), "[Base]\nFile=" + huge + "\nLogin=u\n");
+}
+
+void ExpectCannotWrite(TIniFile& ini, const QString& section, const QString& key,
+                       const QString& value) {
+    try {
+        ini.WriteString(section, key, value);
+        ADD_FAILURE() << "no error writing " << ini.FileName().toStdString();
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Не удалось записать файл настроек ") +
+                                     QFileInfo(ini.FileName()).absoluteFilePath());
+    }
+}
+
+TEST_F(TIniFileTest, UnwritablePlaceRaisesTheErrorNamingTheFile) {
+    testfiles::Write(Path("plain"), "not a folder");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString targets[] = {Path("plain/data.ini"), Path("missing/data.ini"), Path("folder"),
+                               QStringLiteral("/proc/rpo-purge-test.ini")};
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        TIniFile ini(target);
+        ExpectCannotWrite(ini, "Base", "File", "x");
+    }
+    EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
+    EXPECT_EQ(testfiles::Read(Path("plain")), "not a folder");
+    EXPECT_EQ(Entries(), QStringList({"folder", "plain"}));
+}
+
+TEST_F(TIniFileTest, RelativeNameIsReportedByItsFullPath) {
+    TIniFile ini(QStringLiteral("no-such-folder-here/data.ini"));
+    ExpectCannotWrite(ini, "Base", "File", "x");
+}
+
+// Lowers the largest file size the process may write, so a write fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{bytes, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(TIniFileTest, FailedWriteLeavesTheOldFileWhole) {
+    const QByteArray before = "[Base]\nFile=" + QByteArray(200, 'f') + "\n";
+    TIniFile ini(FileWith(before));
+    {
+        const FileSizeLimit diskFull(100);
+        ExpectCannotWrite(ini, "Base", "Login", "u");
+    }
+    EXPECT_EQ(testfiles::Read(ini.FileName()), before);
+    EXPECT_EQ(Entries(), QStringList({"data.ini"}));
+}
+
+struct UnwritableCase {
+    const char* name;
+    QString section;
+    QString key;
+    QString value;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableValueTest : public TIniFileTest,
+                            public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableValueTest, IsRefusedAndTheFileKept) {
+    const UnwritableCase& c = GetParam();
+    const QByteArray before = "[Base]\nFile=a\n";
+    TIniFile ini(FileWith(before));
+    ExpectCannotWrite(ini, c.section, c.key, c.value);
+    EXPECT_EQ(testfiles::Read(ini.FileName()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableValueTest,
+    ::testing::Values(UnwritableCase{"LineFeedInValue", "Base", "File", "a\nb"},
+                      UnwritableCase{"CarriageReturnInValue", "Base", "File", "a\rLogin=b"},
+                      UnwritableCase{"LineEndInSection", "Ba\nse", "File", "a"},
+                      UnwritableCase{"BracketInSection", "Ba]se", "File", "a"},
+                      UnwritableCase{"EqualsInKey", "Base", "Fi=le", "a"},
+                      UnwritableCase{"CommentKey", "Base", " ;File", "a"},
+                      UnwritableCase{"HeaderKey", "Base", "[File", "a"},
+                      UnwritableCase{"EmptyKey", "Base", " ", "a"}),
+    ::testing::PrintToStringParamName());
+
+} // namespace
