@@ -3,6 +3,7 @@
 #include "TApplication.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -31,3 +32,17 @@ std::shared_ptr<MessageBoxSeen> AnswerMessageBox(QMessageBox::StandardButton but
     });
     return seen;
 }
+
+UnexpectedModalWatch::UnexpectedModalWatch() : timer(std::make_unique<QTimer>()) {
+    QObject::connect(timer.get(), &QTimer::timeout, [seen = seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        *seen << (box ? box->text() : modal->windowTitle());
+        modal->close();
+    });
+    timer->start(20);
+}
+
+UnexpectedModalWatch::~UnexpectedModalWatch() = default;

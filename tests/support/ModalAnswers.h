@@ -3,6 +3,8 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <memory>
 
 // What a test saw of a message box it answered.
@@ -12,6 +14,23 @@ struct MessageBoxSeen {
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> Buttons;
+};
+
+// While it lives, any modal window that opens is recorded and closed: for steps that must
+// show nothing.
+class UnexpectedModalWatch {
+public:
+    UnexpectedModalWatch();
+    ~UnexpectedModalWatch();
+    UnexpectedModalWatch(const UnexpectedModalWatch&) = delete;
+    UnexpectedModalWatch& operator=(const UnexpectedModalWatch&) = delete;
+
+    // The texts of the windows that opened, message boxes by their text.
+    QStringList Seen() const { return *seen; }
+
+private:
+    std::shared_ptr<QStringList> seen = std::make_shared<QStringList>();
+    std::unique_ptr<QTimer> timer;
 };
 
 // Queues the answer to the next modal window: it must be a message box; its contents are

@@ -1,0 +1,281 @@
+#include "FirebirdFixture.h"
+#include "ModalAnswers.h"
+#include "PurgeStatements.h"
+#include "SettingsFile.h"
+#include "TScreen.h"
+#include "TestConfig.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QTest>
+
+namespace {
+
+using namespace firebird;
+
+QString Counts(int items, int transfers) {
+    return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
+}
+
+QColor Shown(const QWidget* widget) {
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor WindowText() {
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+struct TableRows {
+    QList<qint64> rpo, remittance, paySums;
+
+    static TableRows Of(const QString& database) {
+        return {QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
+                QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
+                QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID"))};
+    }
+    bool operator==(const TableRows&) const = default;
+};
+
+const TableRows AllTrickyRows{tricky::AllRpo, tricky::AllRemittance, tricky::AllPaySums};
+
+using MainWindow = WindowFixture;
+
+TEST_F(MainWindow, WithoutDataIniStartsWithDefaultsAndWritesEveryKeyOnClose) {
+    CreateWindows();
+    EXPECT_EQ(form1->Settings->File, SettingsFile::DefaultDatabaseFile());
+    EXPECT_EQ(form1->Label1->Caption(), SettingsFile::DefaultDatabaseFile());
+    EXPECT_EQ(form1->Label1->Hint(), SettingsFile::DefaultDatabaseFile());
+    EXPECT_EQ(form1->Settings->Login, QStringLiteral("sysdba"));
+    EXPECT_TRUE(form1->Settings->Pass.isEmpty());
+    EXPECT_EQ(form1->Date1->Date(), QDate::currentDate());
+    EXPECT_EQ(form1->Date2->Date(), QDate::currentDate());
+    // Nothing answers at the default place: the path is red, the status line empty.
+    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+    EXPECT_EQ(Shown(form1->Label1), QColor(255, 0, 0));
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+    // Centred on the 1024 x 768 test screen by the window's outer size.
+    EXPECT_EQ(form1->Left(), 1024 / 2 - form1->Width() / 2);
+    EXPECT_EQ(form1->Top(), 768 / 3 - form1->Height() / 2);
+
+    form1->close();
+    EXPECT_FALSE(form1->isVisible());
+    const QString ini = ReadIni();
+    for (const char* key : {"Left=", "Top=", "Data1=", "Data2=", "File=", "Login=", "Pass="})
+        EXPECT_TRUE(ini.contains(QLatin1String(key))) << key << "\n" << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("[]")));
+    EXPECT_TRUE(ini.contains(QStringLiteral("[Base]"), Qt::CaseInsensitive));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data1=") + DateText(QDate::currentDate())));
+}
+
+TEST_F(MainWindow, HasTheDesignedClientSizeControlsAndTabOrder) {
+    CreateWindows();
+    EXPECT_EQ(form1->size(), QSize(372, 133));
+    EXPECT_EQ(form1->Caption(), QStringLiteral("Удаление ЖТЛ"));
+    EXPECT_FALSE(form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form1->GroupBox1->geometry(), QRect(1, 1, 369, 38));
+    EXPECT_EQ(form1->GroupBox2->geometry(), QRect(1, 45, 369, 84));
+    EXPECT_EQ(form1->Label1->geometry(), QRect(5, 19, 331, 13));
+    EXPECT_EQ(form1->SpeedButton4->geometry(), QRect(342, 10, 23, 22));
+    EXPECT_EQ(form1->Date1->geometry(), QRect(15, 16, 89, 21));
+    EXPECT_EQ(form1->Date2->geometry(), QRect(129, 16, 88, 21));
+    EXPECT_EQ(form1->BitBtn1->geometry(), QRect(147, 51, 75, 25));
+    EXPECT_EQ(form1->Label4->geometry(), QRect(221, 16, 143, 21));
+    EXPECT_EQ(form1->BitBtn1->Caption(), QStringLiteral("Удалить"));
+    EXPECT_EQ(form1->font().pixelSize(), 11);
+
+    QApplication::setActiveWindow(form1.get());
+    form1->Date1->setFocus();
+    const QWidget* expected[] = {form1->Date2, form1->BitBtn1, form1->Date1};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindow, StoredPositionsOffTheScreenGoToItsEdge) {
+    // The window's outer size on the test screen, read once from a window at the default place.
+    CreateWindows();
+    const int width = form1->Width();
+    const int height = form1->Height();
+    form1.reset();
+    form2.reset();
+    const struct {
+        QString left, top;
+        int placedLeft, placedTop;
+    } cases[] = {
+        {QStringLiteral("-5"), QStringLiteral("10"), 0, 10},
+        {QStringLiteral("-40"), QStringLiteral("-40"), 0, 0},
+        {QString::number(1024 - width + 1), QStringLiteral("10"), 0, 10},
+        {QString::number(1024 - width), QString::number(768 - height), 1024 - width, 768 - height},
+        {QStringLiteral("10"), QString::number(768 - height + 1), 10, 0},
+        {QStringLiteral("abc"), QStringLiteral("12x"), 1024 / 2 - width / 2, 768 / 3 - height / 2},
+    };
+    for (const auto& each : cases) {
+        WriteIni(QStringLiteral("[]\nLeft=%1\nTop=%2\n").arg(each.left, each.top));
+        CreateWindows();
+        EXPECT_EQ(form1->Left(), each.placedLeft) << each.left.toStdString();
+        EXPECT_EQ(form1->Top(), each.placedTop) << each.top.toStdString();
+        form2.reset();
+        form1.reset();
+    }
+}
+
+TEST_F(MainWindow, StartsOnAWorkingDatabaseWithItsCounts) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    EXPECT_EQ(form1->Label1->Caption(), database);
+    EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    EXPECT_EQ(Shown(form1->Label4), WindowText());
+    EXPECT_EQ(form1->Date1->Date(), tricky::MainFirst);
+    EXPECT_EQ(form1->Date2->Date(), tricky::MainLast);
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+}
+
+TEST_F(MainWindow, EachPickerStepRefreshesTheCounts) {
+    WriteIniFor(TrickyDatabase());
+    CreateWindows();
+    // 30 January leaves out item 142 and transfer 5, both of the 31st.
+    StepDayDown(form1->Date2);
+    EXPECT_EQ(form1->Date2->Date(), QDate(2013, 1, 30));
+    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+    StepDayUp(form1->Date2);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    // A one-day range: only what is stamped at midnight of 1 January.
+    form1->Date2->SetDate(QDate(2013, 1, 2));
+    StepDayDown(form1->Date2);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(1, 1));
+    EXPECT_EQ(form1->RpoCount, 1);
+    EXPECT_EQ(form1->RemittanceCount, 1);
+}
+
+TEST_F(MainWindow, AReversedRangeIsRefusedAndDeletesNothing) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    form1->Date1->SetDate(QDate(2013, 3, 9));
+    form1->Date2->SetDate(QDate(2013, 3, 10));
+    StepDayUp(form1->Date1);
+    StepDayDown(form1->Date2);
+    EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("не верные даты"));
+    EXPECT_EQ(Shown(form1->Label4), QColor(255, 0, 0));
+    EXPECT_EQ(form1->RpoCount, 0);
+    EXPECT_EQ(form1->RemittanceCount, 0);
+
+    const UnexpectedModalWatch watch;
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(watch.Seen().isEmpty());
+    EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("не верные даты"));
+    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
+}
+
+TEST_F(MainWindow, ConfirmationNamesBothCountsAndDatesAndNoKeepsEverything) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    form1->RpoCount = 120;
+    form1->RemittanceCount = 45;
+    const auto seen = AnswerMessageBox(QMessageBox::No);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(seen->Shown);
+    EXPECT_EQ(seen->Title, QStringLiteral("Удалить записи?"));
+    EXPECT_EQ(seen->Text, QStringLiteral("Уверены что хотите удалить 120 записей РПО и \n45 записей "
+                                         "переводов за период c 01.01.2013 по 31.01.2013?"));
+    EXPECT_EQ(seen->Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen->Buttons.size(), 2);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(120, 45));
+    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
+}
+
+TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    const auto seen = AnswerMessageBox(QMessageBox::Yes);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 записей РПО и \n3 ")));
+    const TableRows expected{tricky::MainSurvivingRpo, tricky::MainSurvivingRemittance,
+                             tricky::MainSurvivingPaySums};
+    EXPECT_EQ(TableRows::Of(database), expected);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+}
+
+TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
+    const QString database = TrickyDatabase();
+    // The third delete fails after the first two have run in the same transaction.
+    RunScript(database, QStringLiteral(
+                            "create exception E_KEEP 'transfers are kept';\n"
+                            "set term ^;\n"
+                            "create trigger KEEP_REMITTANCE for REMITTANCE before delete as\n"
+                            "begin exception E_KEEP; end^\n"
+                            "set term ;^\n"));
+    WriteIniFor(database);
+    CreateWindows();
+    AnswerMessageBox(QMessageBox::Yes);
+    const auto error = AnswerMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(error->Shown);
+    EXPECT_TRUE(error->Text.contains(QStringLiteral("transfers are kept"))) << error->Text.toStdString();
+    EXPECT_EQ(error->Icon, QMessageBox::Critical);
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
+
+    StepDayDown(form1->Date2);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+}
+
+TEST_F(MainWindow, ClosesEvenWhenDataIniCannotBeWritten) {
+    CreateWindows();
+    // A folder where the file should be: no write can replace it.
+    ASSERT_TRUE(QDir().mkpath(IniPath()));
+    const auto error = AnswerMessageBox(QMessageBox::Ok);
+    form1->close();
+    ASSERT_TRUE(error->Shown);
+    EXPECT_TRUE(error->Text.contains(IniPath())) << error->Text.toStdString();
+    EXPECT_FALSE(form1->isVisible());
+}
+
+TEST_F(MainWindow, WrongPasswordOnTheServerPaintsThePathRedWithoutADialog) {
+    const QString path = dir.filePath(QStringLiteral("server.fdb"));
+    const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+    WriteIniFor(database, QString::fromUtf8(testconfig::ServerUser), QStringLiteral("wrong"));
+    const UnexpectedModalWatch watch;
+    CreateWindows();
+    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+    EXPECT_FALSE(form1->TestConnection());
+    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
+}
+
+TEST_F(MainWindow, CountsAndDeletesThroughTheServer) {
+    const QString path = dir.filePath(QStringLiteral("server.fdb"));
+    const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+    WriteIniFor(database, QString::fromUtf8(testconfig::ServerUser),
+                QString::fromUtf8(testconfig::ServerPassword));
+    CreateWindows();
+    EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    AnswerMessageBox(QMessageBox::Yes);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
+    EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
+              tricky::MainSurvivingRpo);
+}
+
+TEST_F(MainWindow, TheLoginGoesOutAsTwoParameterLinesEvenWhenEmpty) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database, QString());
+    CreateWindows();
+    ASSERT_EQ(form1->IBDatabase1->Params.Count(), 2);
+    EXPECT_EQ(form1->IBDatabase1->Params[0], QStringLiteral("user_name="));
+    EXPECT_EQ(form1->IBDatabase1->Params[1], QStringLiteral("password="));
+    // The embedded engine takes the empty name; the attempt went ahead.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+}
+
+} // namespace

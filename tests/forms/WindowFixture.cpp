@@ -1,0 +1,74 @@
+#include "WindowFixture.h"
+
+#include "FirebirdFixture.h"
+#include "PurgeStatements.h"
+#include "TestFiles.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+void WindowFixture::SetUp() {
+    QFile::remove(IniPath());
+}
+
+void WindowFixture::TearDown() {
+    form2.reset();
+    form1.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+    QFileInfo ini(IniPath());
+    if (ini.isDir())
+        QDir(ini.filePath()).removeRecursively();
+    QFile::remove(IniPath());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor was left on";
+    EXPECT_FALSE(Application->HasPendingAnswers()) << "an expected dialog never opened";
+}
+
+QString WindowFixture::IniPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini");
+}
+
+void WindowFixture::WriteIni(const QString& text) {
+    testfiles::Write(IniPath(), text.toUtf8());
+}
+
+QString WindowFixture::ReadIni() {
+    return QString::fromUtf8(testfiles::Read(IniPath()));
+}
+
+void WindowFixture::WriteIniFor(const QString& database, const QString& login,
+                                const QString& password) {
+    WriteIni(QStringLiteral("[]\nData1=%1\nData2=%2\n[Base]\nFile=%3\nLogin=%4\nPass=%5\n")
+                 .arg(DateText(firebird::tricky::MainFirst), DateText(firebird::tricky::MainLast),
+                      database, login, password));
+}
+
+QString WindowFixture::TrickyDatabase(const QString& name) {
+    const QString path = dir.filePath(name);
+    firebird::CreateDatabase(path, firebird::FixtureScript(QStringLiteral("tricky")));
+    return path;
+}
+
+void WindowFixture::CreateWindows() {
+    form1 = std::make_unique<TForm1>(nullptr);
+    Form1 = form1.get();
+    form2 = std::make_unique<TForm2>(nullptr);
+    Form2 = form2.get();
+    form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+}
+
+void WindowFixture::StepDayDown(TDateTimePicker* picker) {
+    picker->setFocus();
+    picker->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(picker, Qt::Key_Down);
+}
+
+void WindowFixture::StepDayUp(TDateTimePicker* picker) {
+    picker->setFocus();
+    picker->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(picker, Qt::Key_Up);
+}

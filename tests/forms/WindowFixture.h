@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The program's two windows as start-up makes them, on a data.ini that the test writes
+// beside the test executable, where the program looks for it.
+class WindowFixture : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static QString IniPath();
+    static void WriteIni(const QString& text);
+    static QString ReadIni();
+    // A data.ini for `database` with the main range of the tricky fixture.
+    static void WriteIniFor(const QString& database, const QString& login = QStringLiteral("SYSDBA"),
+                            const QString& password = QString());
+
+    // A fresh copy of the tricky fixture in this test's folder (embedded).
+    QString TrickyDatabase(const QString& name = QStringLiteral("tricky.fdb"));
+
+    void CreateWindows();
+    // Steps a picker's day down by one with the keyboard, as a person would.
+    static void StepDayDown(TDateTimePicker* picker);
+    static void StepDayUp(TDateTimePicker* picker);
+
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+};
