@@ -1,7 +1,6 @@
 #include "FirebirdFixture.h"
 #include "ModalAnswers.h"
 #include "TApplication.h"
-#include "TDataProtection.h"
 #include "TestConfig.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
