@@ -97,7 +97,7 @@ protected:
     }
 
     QString Copy(const QString& name) const {
-        const QString path = directory.filePath(name);
+        QString path = directory.filePath(name);
         firebird::CopyDatabase(fixture, path);
         return path;
     }

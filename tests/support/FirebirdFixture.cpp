@@ -78,7 +78,7 @@ QString RunIsql(const QString& database, const QString& script) {
         Fail(QStringLiteral("isql-fb did not finish on %1:\n%2")
                  .arg(database, QString::fromLocal8Bit(isql.readAll())));
     }
-    const QString output = QString::fromLocal8Bit(isql.readAll());
+    QString output = QString::fromLocal8Bit(isql.readAll());
     if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0)
         Fail(QStringLiteral("isql-fb failed on %1 (exit code %2):\n%3")
                  .arg(database.isEmpty() ? script.section('\n', 0, 0) : database,

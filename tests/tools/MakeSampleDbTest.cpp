@@ -20,9 +20,8 @@ ToolRun MakeSampleDb(const QStringList& arguments) {
     tool.start(QDir(QString::fromUtf8(testconfig::SourceDir)).filePath("tools/make-sample-db"),
                arguments);
     EXPECT_TRUE(tool.waitForFinished(120'000)) << tool.errorString().toStdString();
-    const ToolRun run{tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
-                      QString::fromLocal8Bit(tool.readAll())};
-    return run;
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromLocal8Bit(tool.readAll())};
 }
 
 const QStringList SmallSample{"--items", "600",    "--transfers", "180",      "--paysums",
@@ -52,7 +51,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(directory.isValid()); }
 
     QString Make(const QString& name, const QStringList& options = SmallSample) {
-        const QString path = directory.filePath(name);
+        QString path = directory.filePath(name);
         const ToolRun run = MakeSampleDb(QStringList{path} + options);
         EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
         return path;
