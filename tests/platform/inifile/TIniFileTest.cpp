@@ -57,7 +57,7 @@ TEST_P(ReadStringTest, FindsTheValueAsAPrivateProfileDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadStringTest,
+    TIniFile, ReadStringTest,
     ::testing::Values(
         ReadCase{"SectionInOtherCase", "[BASE]\nFile=a\n", "Base", "File", "a"},
         ReadCase{"KeyInOtherCase", "[Base]\nfILE=a\n", "Base", "File", "a"},
@@ -114,7 +114,7 @@ TEST_P(ReadIntegerTest, TakesOnlyADecimalInt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadIntegerTest,
+    TIniFile, ReadIntegerTest,
     ::testing::Values(IntegerCase{"Plain", "42", 42}, IntegerCase{"Blanks", " 42 ", 42},
                       IntegerCase{"Negative", "-40", -40}, IntegerCase{"Plus", "+7", 7},
                       IntegerCase{"Zero", "0", 0}, IntegerCase{"Largest", "2147483647", INT_MAX},
@@ -162,7 +162,7 @@ const QByteArray windowsFile = "\xEF\xBB\xBF; settings\r\n"
                                "X=1";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteStringTest,
+    TIniFile, WriteStringTest,
     ::testing::Values(
         WriteCase{"ReplacesInPlaceKeepingTheFilesName", windowsFile, "BASE", "file", "new",
                   QByteArray(windowsFile).replace("File = old", "File=new")},
@@ -310,7 +310,7 @@ TEST_P(UnwritableValueTest, IsRefusedAndTheFileKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnwritableValueTest,
+    TIniFile, UnwritableValueTest,
     ::testing::Values(UnwritableCase{"LineFeedInValue", "Base", "File", "a\nb"},
                       UnwritableCase{"CarriageReturnInValue", "Base", "File", "a\rLogin=b"},
                       UnwritableCase{"LineEndInSection", "Ba\nse", "File", "a"},

@@ -180,7 +180,7 @@ TEST_P(UnusableKeyTest, IsRefusedAndReplacedByTheNextProtect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusableKeyTest,
+    TDataProtection, UnusableKeyTest,
     ::testing::Values(
         UnusableKey{"ReadableByOthers", [](const QString& key) { SetMode(key, 0604); }},
         UnusableKey{"ReadableByGroup", [](const QString& key) { SetMode(key, 0640); }},
