@@ -1,0 +1,33 @@
+// A database made for the loopback server is reached through the server, as the test user,
+// who owns it. Needs the server running (tools/fbserver start).
+#include "FirebirdFixture.h"
+#include "TestConfig.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FirebirdFixtureServerTest, ServerDatabaseIsReachedRemotelyAsItsOwner) {
+    const QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString database = firebird::CreateServerDatabase(
+        directory.filePath(QStringLiteral("served.fdb")),
+        QStringLiteral("create table T (ID integer); commit; insert into T values (7);"));
+
+    EXPECT_EQ(database, QStringLiteral("%1:%2").arg(QString::fromUtf8(testconfig::ServerHost),
+                                                    directory.filePath("served.fdb")));
+    EXPECT_EQ(firebird::QueryInteger(database, QStringLiteral("select ID from T")), 7);
+    EXPECT_EQ(firebird::QueryInteger(database,
+                                     QStringLiteral("select count(*) from MON$ATTACHMENTS where "
+                                                    "MON$ATTACHMENT_ID = current_connection and "
+                                                    "MON$REMOTE_PROTOCOL starting with 'TCP'")),
+              1);
+    EXPECT_EQ(firebird::QueryInteger(
+                  database, QStringLiteral("select count(*) from MON$DATABASE where "
+                                           "MON$OWNER = upper('%1') and current_user = upper('%1')")
+                                .arg(QString::fromUtf8(testconfig::ServerUser))),
+              1);
+}
+
+} // namespace
