@@ -20,9 +20,13 @@ void AppendItem(QByteArray& block, char code, const QString& name, const QString
     block.append(bytes);
 }
 
-// Empty values are sent as they are: the server, not this side, judges the login.
+// The file name and the login are UTF-8, as the utf8_filename flag tells the client library
+// (without it the library would convert them from the locale's encoding). Empty values are
+// sent as they are: the server, not this side, judges the login.
 QByteArray ParameterBlock(const TStrings& params) {
     QByteArray block(1, static_cast<char>(isc_dpb_version1));
+    block.append(static_cast<char>(isc_dpb_utf8_filename));
+    block.append('\0');
     const QString user = QStringLiteral("user_name");
     const QString password = QStringLiteral("password");
     AppendItem(block, isc_dpb_user_name, user, params.Values(user));

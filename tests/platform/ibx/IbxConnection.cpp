@@ -1,0 +1,70 @@
+#include "IbxConnection.h"
+
+#include "FirebirdFixture.h"
+
+IbxConnection::IbxConnection() {
+    Database.DefaultTransaction = &Transaction;
+    Transaction.DefaultDatabase = &Database;
+    Query.Database = &Database;
+    Query.Transaction = &Transaction;
+}
+
+void IbxConnection::Open(const QString& databaseName, const QString& user,
+                         const QString& password) {
+    Database.DatabaseName = databaseName;
+    Database.Params.Clear();
+    Database.Params.Add(QStringLiteral("user_name=") + user);
+    Database.Params.Add(QStringLiteral("password=") + password);
+    Database.SetConnected(true);
+}
+
+int IbxConnection::Integer(const QString& select) {
+    Query.Close();
+    Query.SQL.Clear();
+    Query.SQL.Add(select);
+    Query.Open();
+    const int value = Query.FieldByName(QStringLiteral("n")).AsInteger();
+    Query.Close();
+    return value;
+}
+
+void IbxConnection::Execute(const QString& statement) {
+    Query.SQL.Clear();
+    Query.SQL.Add(statement);
+    Query.ExecSQL();
+}
+
+namespace {
+
+constexpr const char* ItemsScript = "create table items (id integer not null primary key);\n"
+                                    "insert into items values (1);\n"
+                                    "insert into items values (2);\n"
+                                    "insert into items values (3);\n";
+
+} // namespace
+
+ItemsDatabase::ItemsDatabase(Reach reach) {
+    const QString path = folder.filePath(QStringLiteral("items.fdb"));
+    if (reach == Reach::Server) {
+        name = firebird::CreateServerDatabase(path, QString::fromLatin1(ItemsScript));
+        return;
+    }
+    firebird::CreateDatabase(path, QString::fromLatin1(ItemsScript));
+    name = path;
+}
+
+qint64 ItemsDatabase::ItemCountByIsql() const {
+    return firebird::QueryInteger(name, QStringLiteral("select count(*) from items"));
+}
+
+void ItemsDatabase::RefuseCommitsOfNegativeIds() const {
+    firebird::RunScript(
+        name, QStringLiteral("create exception commit_refused 'commit refused';\n"
+                             "set term ^;\n"
+                             "create trigger refuse_negative_ids on transaction commit as\n"
+                             "begin\n"
+                             "  if (exists(select 1 from items where id < 0)) then\n"
+                             "    exception commit_refused;\n"
+                             "end^\n"
+                             "set term ;^\n"));
+}

@@ -1,0 +1,102 @@
+// "host:path" through the loopback server (tools/fbserver start) as the test user: the login
+// the server refuses, work committed when the connection closes, and no attachment left behind.
+#include "EIBError.h"
+#include "FirebirdFixture.h"
+#include "IbxConnection.h"
+#include "LoopbackServer.h"
+#include "TestConfig.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+constexpr const char* CountItems = "select count(*) as n from items";
+constexpr const char* RefusedLogin = "Your user name and password are not defined. Ask your "
+                                     "database administrator to set up a Firebird login.";
+
+QString TestUser() {
+    return QString::fromUtf8(testconfig::ServerUser);
+}
+QString TestPassword() {
+    return QString::fromUtf8(testconfig::ServerPassword);
+}
+
+class TIBDatabaseServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoopbackServerAnswers());
+        items.emplace(ItemsDatabase::Reach::Server);
+    }
+
+    void OpenAsTestUser() { connection.Open(items->Name(), TestUser(), TestPassword()); }
+
+    std::optional<ItemsDatabase> items;
+    IbxConnection connection;
+};
+
+TEST_F(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
+    OpenAsTestUser();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+    EXPECT_EQ(connection.Integer(QStringLiteral(
+                  "select iif(mon$remote_protocol starting with 'TCP', 1, 0) as n from "
+                  "mon$attachments where mon$attachment_id = current_connection")),
+              1);
+}
+
+TEST_F(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {
+    OpenAsTestUser();
+    connection.Execute(QStringLiteral("delete from items where id = 1"));
+    connection.Execute(QStringLiteral("delete from items where id = 3"));
+    EXPECT_EQ(items->ItemCountByIsql(), ItemsDatabase::ItemCount);
+    connection.Database.SetConnected(false);
+    EXPECT_EQ(items->ItemCountByIsql(), 1);
+}
+
+// The server makes every fourth refused login from one address wait 8 s, so these tests refuse
+// as few as they can.
+TEST_F(TIBDatabaseServerTest, AWrongPasswordIsRefusedWithTheServersTextAndLeavesItClosed) {
+    try {
+        connection.Open(items->Name(), TestUser(), QStringLiteral("wrong"));
+        FAIL() << "logged in with a wrong password";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QString::fromLatin1(RefusedLogin));
+        EXPECT_EQ(error.IBErrorCode, isc_login);
+    }
+    EXPECT_FALSE(connection.Database.Connected());
+    OpenAsTestUser();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+}
+
+// The client library would take ISC_USER and ISC_PASSWORD for a login that names no user; an
+// empty name is sent as it is and the server refuses it.
+TEST_F(TIBDatabaseServerTest, AnEmptyUserNameIsSentAndNotReplacedFromTheEnvironment) {
+    qputenv("ISC_USER", testconfig::ServerUser);
+    qputenv("ISC_PASSWORD", testconfig::ServerPassword);
+    try {
+        connection.Open(items->Name(), QString(), QString());
+        ADD_FAILURE() << "logged in with an empty user name";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QString::fromLatin1(RefusedLogin));
+    }
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+    EXPECT_EQ(connection.Database.Params[0], QStringLiteral("user_name="));
+}
+
+TEST_F(TIBDatabaseServerTest, RepeatedOpeningAndClosingLeavesNoAttachment) {
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        OpenAsTestUser();
+        ASSERT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+        EXPECT_THROW(connection.Integer(QStringLiteral("select 1 / 0 as n from rdb$database")),
+                     EIBError);
+        connection.Database.SetConnected(false);
+    }
+    // isql's own attachment is the only one.
+    EXPECT_EQ(firebird::QueryInteger(
+                  items->Name(),
+                  QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0")),
+              1);
+}
+
+} // namespace

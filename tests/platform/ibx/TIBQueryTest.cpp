@@ -1,0 +1,180 @@
+// Running statements: the first row of a select read as 32-bit integers, statements that do not
+// return rows, the library's error texts, and that no statement is left allocated.
+#include "EIBError.h"
+#include "IbxConnection.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+constexpr const char* CountItems = "select count(*) as n from items";
+
+class TIBQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { connection.Open(items.Name()); }
+
+    ItemsDatabase items;
+    IbxConnection connection;
+};
+
+struct IntegerCase {
+    const char* expression;
+    std::optional<int> value;
+    // Without a value: the error text.
+    const char* error;
+};
+
+class TIBQueryInteger : public TIBQueryTest, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(TIBQueryInteger, ReadsTheColumnAsA32BitInteger) {
+    const IntegerCase& integer = GetParam();
+    const QString select =
+        QStringLiteral("select %1 as n from rdb$database").arg(QLatin1String(integer.expression));
+    if (integer.value) {
+        EXPECT_EQ(connection.Integer(select), *integer.value);
+        return;
+    }
+    try {
+        connection.Integer(select);
+        FAIL() << "read " << integer.expression;
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QString::fromUtf8(integer.error));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, TIBQueryInteger,
+    ::testing::Values(
+        // A count is a BIGINT in dialect 3.
+        IntegerCase{"(select count(*) from items)", 3, nullptr},
+        IntegerCase{"cast(-7 as smallint)", -7, nullptr},
+        IntegerCase{"cast(2147483647 as integer)", 2147483647, nullptr},
+        IntegerCase{"cast(-2147483648 as bigint)", -2147483647 - 1, nullptr},
+        IntegerCase{"cast(null as bigint)", 0, nullptr},
+        IntegerCase{"cast(2147483648 as bigint)", std::nullopt,
+                    "Значение 2147483648 поля N не умещается в 32-битное целое"},
+        IntegerCase{"cast(-2147483649 as bigint)", std::nullopt,
+                    "Значение -2147483649 поля N не умещается в 32-битное целое"},
+        IntegerCase{"cast(1.50 as numeric(9, 2))", std::nullopt,
+                    "Поле N не является целочисленным"},
+        IntegerCase{"'12'", std::nullopt, "Поле N не является целочисленным"}));
+
+TEST_F(TIBQueryTest, FindsFieldsByNameWithoutRegardToCase) {
+    connection.Query.SQL.Add(QStringLiteral(
+        "select 1 as a, 2 as b, 3 as c, 4 as \"Mixed\", 5 as idc from rdb$database"));
+    connection.Query.Open();
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("idc")).AsInteger(), 5);
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("IDC")).AsInteger(), 5);
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("mixed")).AsInteger(), 4);
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("b")).AsInteger(), 2);
+    try {
+        connection.Query.FieldByName(QStringLiteral("idc1"));
+        FAIL() << "found idc1";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Поле idc1 не найдено"));
+    }
+}
+
+TEST_F(TIBQueryTest, TheFirstRowIsCurrentAndAnEmptyResultReadsZero) {
+    EXPECT_EQ(connection.Integer(QStringLiteral("select id as n from items order by id desc")), 3);
+    EXPECT_EQ(connection.Integer(QStringLiteral("select id as n from items where id > 3")), 0);
+}
+
+TEST_F(TIBQueryTest, OpenStartsTheTransactionAndCloseLeavesItOpen) {
+    ASSERT_FALSE(connection.Transaction.InTransaction());
+    connection.Query.SQL.Add(QString::fromLatin1(CountItems));
+    connection.Query.Open();
+    EXPECT_TRUE(connection.Query.Active());
+    EXPECT_TRUE(connection.Transaction.InTransaction());
+    connection.Query.Close();
+    connection.Query.Close();
+    EXPECT_FALSE(connection.Query.Active());
+    EXPECT_TRUE(connection.Transaction.InTransaction());
+}
+
+TEST_F(TIBQueryTest, WithoutATransactionOfItsOwnItRunsInTheConnectionsDefaultOne) {
+    TIBTransaction other(nullptr);
+    other.DefaultDatabase = &connection.Database;
+    connection.Database.DefaultTransaction = &other;
+    connection.Query.Transaction = nullptr;
+    connection.Execute(QStringLiteral("delete from items"));
+    EXPECT_TRUE(other.InTransaction());
+    EXPECT_FALSE(connection.Transaction.InTransaction());
+    other.Rollback();
+}
+
+TEST_F(TIBQueryTest, StatementsOfOneTransactionSeeEachOtherAndRollBackTogether) {
+    connection.Execute(QStringLiteral("delete from items where id = 1"));
+    connection.Execute(QStringLiteral("delete from items where id = 2"));
+    EXPECT_TRUE(connection.Transaction.InTransaction());
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), 1);
+    connection.Transaction.Rollback();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+}
+
+struct StatementFailure {
+    const char* statement;
+    bool opened; // Open, else ExecSQL
+    const char* message;
+};
+
+class TIBQueryFailure : public TIBQueryTest,
+                        public ::testing::WithParamInterface<StatementFailure> {};
+
+TEST_P(TIBQueryFailure, RaisesTheLibrarysTextAndLeavesNothingOpen) {
+    const StatementFailure& failure = GetParam();
+    connection.Query.SQL.Add(QString::fromUtf8(failure.statement));
+    try {
+        if (failure.opened)
+            connection.Query.Open();
+        else
+            connection.Query.ExecSQL();
+        FAIL() << "ran " << failure.statement;
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QString::fromUtf8(failure.message));
+    }
+    EXPECT_FALSE(connection.Query.Active());
+    connection.Transaction.Rollback();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, TIBQueryFailure,
+    ::testing::Values(
+        StatementFailure{"selec count(*) as n from items", true,
+                         "Dynamic SQL Error\r\nSQL error code = -104\r\n"
+                         "Token unknown - line 1, column 1\r\nselec"},
+        StatementFailure{"delete from missing_table", false,
+                         "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\n"
+                         "MISSING_TABLE\r\nAt line 1, column 13"},
+        StatementFailure{"select 1 / (id - 2) as n from items where id = 2", true,
+                         "arithmetic exception, numeric overflow, or string truncation\r\n"
+                         "Integer divide by zero.  The code attempted to divide an integer value "
+                         "by an integer divisor of zero."},
+        // A statement without result columns is refused before it runs.
+        StatementFailure{"delete from items", true, "Запрос не возвращает строк"}));
+
+TEST_F(TIBQueryTest, RepeatedOpeningAndClosingLeavesNoStatementAllocated) {
+    const QString countStatements =
+        QStringLiteral("select count(*) as n from mon$statements where mon$attachment_id = "
+                       "current_connection");
+    // The monitoring tables show the state of when the transaction first read them.
+    const auto statementsNow = [&] {
+        connection.Transaction.Commit();
+        return connection.Integer(countStatements);
+    };
+    connection.Integer(QString::fromLatin1(CountItems));
+    const int before = statementsNow();
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        ASSERT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+        EXPECT_THROW(
+            connection.Integer(QStringLiteral("select 1 / (id - 2) as n from items where id = 2")),
+            EIBError);
+        EXPECT_THROW(connection.Integer(QStringLiteral("delete from items")), EIBError);
+        connection.Execute(QStringLiteral("update items set id = id where id = 1"));
+    }
+    EXPECT_EQ(statementsNow(), before);
+}
+
+} // namespace

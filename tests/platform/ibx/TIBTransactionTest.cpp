@@ -1,0 +1,200 @@
+// Transactions: ending them, a commit the database refuses, and what the transaction
+// parameters change (isolation, access, lock waits) as a second connection sees it.
+#include "EIBError.h"
+#include "IbxConnection.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr const char* CountItems = "select count(*) as n from items";
+
+class TIBTransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override { connection.Open(items.Name()); }
+
+    void UseParams(const QStringList& params) {
+        for (const QString& param : params)
+            connection.Transaction.Params.Add(param);
+    }
+
+    ItemsDatabase items;
+    IbxConnection connection;
+};
+
+struct EndCase {
+    bool commit;
+    qint64 itemsAfterwards;
+};
+
+class TIBTransactionEnd : public TIBTransactionTest,
+                          public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TIBTransactionEnd, CommitKeepsTheWorkAndRollbackUndoesIt) {
+    connection.Execute(QStringLiteral("delete from items where id = 1"));
+    if (GetParam().commit)
+        connection.Transaction.Commit();
+    else
+        connection.Transaction.Rollback();
+    EXPECT_FALSE(connection.Transaction.InTransaction());
+    connection.Database.SetConnected(false);
+    EXPECT_EQ(items.ItemCountByIsql(), GetParam().itemsAfterwards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TIBTransactionEnd,
+                         ::testing::Values(EndCase{true, 2}, EndCase{false, 3}));
+
+TEST_F(TIBTransactionTest, ARefusedCommitIsReportedAndLeavesTheTransactionToRollBack) {
+    connection.Database.SetConnected(false);
+    items.RefuseCommitsOfNegativeIds();
+    connection.Database.SetConnected(true);
+    connection.Execute(QStringLiteral("delete from items where id = 1"));
+    connection.Execute(QStringLiteral("insert into items values (-1)"));
+    try {
+        connection.Transaction.Commit();
+        FAIL() << "the commit went through";
+    } catch (const EIBError& error) {
+        EXPECT_TRUE(error.Message.contains(QLatin1String("commit refused"))) << error.what();
+    }
+    ASSERT_TRUE(connection.Transaction.InTransaction());
+    connection.Transaction.Rollback();
+    connection.Database.SetConnected(false);
+    EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
+}
+
+struct IsolationCase {
+    const char* params;
+    // The rows this transaction counts after another connection committed one more.
+    int countAfterOtherCommit;
+};
+
+class TIBTransactionIsolation : public TIBTransactionTest,
+                                public ::testing::WithParamInterface<IsolationCase> {};
+
+TEST_P(TIBTransactionIsolation, DecidesWhetherWorkCommittedMeanwhileIsSeen) {
+    UseParams(QString::fromLatin1(GetParam().params).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    ASSERT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+    IbxConnection other;
+    other.Open(items.Name());
+    other.Execute(QStringLiteral("insert into items values (4)"));
+    other.Transaction.Commit();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)),
+              GetParam().countAfterOtherCommit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Params, TIBTransactionIsolation,
+                         ::testing::Values(
+                             // No parameters: the server's default, a snapshot.
+                             IsolationCase{"", 3}, IsolationCase{"concurrency,wait,write", 3},
+                             IsolationCase{"read_committed,rec_version", 4},
+                             IsolationCase{"read_committed,rec_version,read", 4}));
+
+TEST_F(TIBTransactionTest, AReadOnlyTransactionRefusesToDelete) {
+    UseParams({QStringLiteral("read")});
+    try {
+        connection.Execute(QStringLiteral("delete from items"));
+        FAIL() << "deleted in a read-only transaction";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("attempted update during read-only transaction"));
+    }
+}
+
+// A second connection that holds a row lock, and lets go after a bound, so that a timeout that
+// is not honoured fails the test instead of hanging it.
+class HeldLock {
+public:
+    HeldLock(const QString& databaseName, const QString& lockingStatement) {
+        holder.Open(databaseName);
+        holder.Execute(lockingStatement);
+        releaser = std::thread([this, released = done.get_future()] {
+            if (released.wait_for(std::chrono::seconds(8)) == std::future_status::timeout)
+                holder.Transaction.Rollback();
+        });
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() {
+        done.set_value();
+        releaser.join();
+    }
+
+private:
+    IbxConnection holder;
+    std::promise<void> done;
+    std::thread releaser;
+};
+
+struct LockWaitCase {
+    const char* params;
+    qint64 minimumMs;
+    qint64 maximumMs;
+};
+
+class TIBTransactionLockWait : public TIBTransactionTest,
+                               public ::testing::WithParamInterface<LockWaitCase> {};
+
+TEST_P(TIBTransactionLockWait, GivesUpOnALockedRowAfterTheTimeout) {
+    const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"));
+    UseParams(QString::fromLatin1(GetParam().params).split(QLatin1Char(',')));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        connection.Execute(QStringLiteral("delete from items"));
+        FAIL() << "deleted a locked row";
+    } catch (const EIBError& error) {
+        EXPECT_TRUE(error.Message.startsWith(
+            QStringLiteral("deadlock\r\nupdate conflicts with concurrent update\r\n"
+                           "concurrent transaction number is ")))
+            << error.what();
+    }
+    EXPECT_GE(timer.elapsed(), GetParam().minimumMs);
+    EXPECT_LE(timer.elapsed(), GetParam().maximumMs);
+    connection.Transaction.Rollback();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+}
+
+// The lock manager counts the timeout in whole seconds from its own tick, so a timeout of one
+// second may end a little early.
+INSTANTIATE_TEST_SUITE_P(Params, TIBTransactionLockWait,
+                         ::testing::Values(LockWaitCase{"nowait", 0, 300},
+                                           LockWaitCase{"lock_timeout=1", 300, 3000},
+                                           LockWaitCase{"wait,lock_timeout=2", 1300, 4000}));
+
+struct RefusedParams {
+    const char* params;
+    const char* message;
+};
+
+class TIBTransactionRefusedParams : public TIBTransactionTest,
+                                    public ::testing::WithParamInterface<RefusedParams> {};
+
+TEST_P(TIBTransactionRefusedParams, RaiseBeforeAnythingStarts) {
+    UseParams(QString::fromLatin1(GetParam().params).split(QLatin1Char(',')));
+    try {
+        connection.Transaction.StartTransaction();
+        FAIL() << "started with " << GetParam().params;
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QString::fromUtf8(GetParam().message));
+    }
+    EXPECT_FALSE(connection.Transaction.InTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Params, TIBTransactionRefusedParams,
+    ::testing::Values(
+        RefusedParams{"read_committed,snapshot", "Неизвестный параметр транзакции: snapshot"},
+        RefusedParams{"nowait=1", "Неизвестный параметр транзакции: nowait=1"},
+        RefusedParams{"lock_timeout=soon",
+                      "Неверное значение параметра транзакции: lock_timeout=soon"},
+        // Contradictions are the server's to judge.
+        RefusedParams{"nowait,lock_timeout=1",
+                      "invalid parameter in transaction parameter block\r\n"
+                      "Option isc_tpb_lock_timeout is not valid if isc_tpb_nowait was used "
+                      "previously in TPB"}));
+
+} // namespace
