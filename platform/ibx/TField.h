@@ -10,9 +10,6 @@ public:
     // column's bytes as the client library wrote them.
     TField(QString name, int sqlType, int scale, QByteArray data, bool isNull);
 
-    const QString& FieldName() const { return name; }
-    bool IsNull() const { return isNull; }
-
     // The value of a SMALLINT, INTEGER or BIGINT column without scale; NULL reads 0. A value
     // outside the 32-bit range, or a column of another type, raises EIBError.
     int AsInteger() const;

@@ -64,17 +64,13 @@ TIBTransaction::~TIBTransaction() {
     RollbackSilently();
 }
 
-FbClient& TIBTransaction::Client() {
-    return FbClient::Load();
-}
-
 void TIBTransaction::StartTransaction() {
     if (InTransaction())
         throw EIBError(QStringLiteral("Транзакция уже запущена"));
     if (!DefaultDatabase || !DefaultDatabase->Connected())
         throw EIBError(QStringLiteral("База данных не подключена"));
     const QByteArray block = ParameterBlock(Params);
-    handle = Client().StartTransaction(DefaultDatabase->Handle(), block);
+    handle = FbClient::Load().StartTransaction(DefaultDatabase->Handle(), block);
     database = DefaultDatabase;
     database->TransactionStarted(this);
 }
@@ -82,14 +78,14 @@ void TIBTransaction::StartTransaction() {
 void TIBTransaction::Commit() {
     if (!InTransaction())
         throw EIBError(QStringLiteral("Транзакция не запущена"));
-    Client().Commit(handle);
+    FbClient::Load().Commit(handle);
     Forget();
 }
 
 void TIBTransaction::Rollback() {
     if (!InTransaction())
         throw EIBError(QStringLiteral("Транзакция не запущена"));
-    Client().Rollback(handle);
+    FbClient::Load().Rollback(handle);
     Forget();
 }
 

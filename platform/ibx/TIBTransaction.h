@@ -5,7 +5,6 @@
 #include <QObject>
 #include <ibase.h>
 
-class FbClient;
 class TIBDatabase;
 
 // A transaction on one connection. Without parameters the server's defaults apply
@@ -43,7 +42,6 @@ public:
     isc_tr_handle& Handle() { return handle; }
 
 private:
-    static FbClient& Client();
     void Forget();
 
     isc_tr_handle handle = 0;

@@ -21,9 +21,9 @@ protected:
         query.Transaction = &transaction;
     }
 
-    // An embedded database holding one table, named after the file, with `rows` rows.
+    // An embedded database file named after its one table, which holds `rows` rows.
     QString CreateDatabase(const QString& table, int rows) {
-        const QString path = folder.filePath(table + QStringLiteral(".fdb"));
+        QString path = folder.filePath(table + QStringLiteral(".fdb"));
         QString script = QStringLiteral("create table %1 (id integer);\n").arg(table);
         for (int row = 0; row < rows; ++row)
             script += QStringLiteral("insert into %1 values (%2);\n").arg(table).arg(row);
@@ -67,12 +67,17 @@ struct LoginCase {
     const char* password;
 };
 
+void PrintTo(const LoginCase& given, std::ostream* out) {
+    *out << '"' << given.login << "\" / \"" << given.password << '"';
+}
+
 class ConnectDatabaseLogin : public ConnectDatabaseTest,
                              public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(ConnectDatabaseLogin, PutsExactlyTheTwoLoginLinesAsGiven) {
-    const QString login = QString::fromUtf8(GetParam().login);
-    const QString password = QString::fromUtf8(GetParam().password);
+    const LoginCase& given = GetParam();
+    const QString login = QString::fromUtf8(given.login);
+    const QString password = QString::fromUtf8(given.password);
     database.Params.Add(QStringLiteral("user_name=earlier"));
     database.Params.Add(QStringLiteral("sql_role_name=admin"));
     database.Params.Add(QStringLiteral("password=earlier"));

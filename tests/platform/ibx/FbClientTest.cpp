@@ -13,6 +13,10 @@ struct LoadFailure {
     const char* reason;
 };
 
+void PrintTo(const LoadFailure& failure, std::ostream* out) {
+    *out << failure.library;
+}
+
 class FbClientLoadFailure : public ::testing::TestWithParam<LoadFailure> {};
 
 TEST_P(FbClientLoadFailure, NamesTheLibraryAndTheLoadersReason) {

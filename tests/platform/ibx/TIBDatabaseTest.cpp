@@ -81,6 +81,10 @@ struct OpenFailure {
     long errorCode;
 };
 
+void PrintTo(const OpenFailure& failure, std::ostream* out) {
+    *out << failure.databaseName;
+}
+
 class TIBDatabaseOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 
 TEST_P(TIBDatabaseOpenFailure, RaisesTheEnginesTextAndStaysClosed) {
@@ -133,18 +137,24 @@ struct ClosingCase {
     qint64 itemsAfterwards;
 };
 
+void PrintTo(const ClosingCase& closing, std::ostream* out) {
+    *out << (closing.defaultAction == TIBTransaction::TTransactionAction::TACommit ? "commit"
+                                                                                   : "rollback");
+}
+
 class TIBDatabaseClosing : public ::testing::TestWithParam<ClosingCase> {};
 
 TEST_P(TIBDatabaseClosing, EndsTheOpenTransactionWithItsDefaultAction) {
     ItemsDatabase items;
     IbxConnection connection;
-    connection.Transaction.DefaultAction = GetParam().defaultAction;
+    const ClosingCase& closing = GetParam();
+    connection.Transaction.DefaultAction = closing.defaultAction;
     connection.Open(items.Name());
     connection.Execute(QStringLiteral("delete from items where id = 1"));
     connection.Execute(QStringLiteral("delete from items where id = 2"));
     connection.Database.SetConnected(false);
     EXPECT_FALSE(connection.Transaction.InTransaction());
-    EXPECT_EQ(items.ItemCountByIsql(), GetParam().itemsAfterwards);
+    EXPECT_EQ(items.ItemCountByIsql(), closing.itemsAfterwards);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,6 +25,10 @@ struct IntegerCase {
     const char* error;
 };
 
+void PrintTo(const IntegerCase& integer, std::ostream* out) {
+    *out << integer.expression;
+}
+
 class TIBQueryInteger : public TIBQueryTest, public ::testing::WithParamInterface<IntegerCase> {};
 
 TEST_P(TIBQueryInteger, ReadsTheColumnAsA32BitInteger) {
@@ -118,6 +122,10 @@ struct StatementFailure {
     bool opened; // Open, else ExecSQL
     const char* message;
 };
+
+void PrintTo(const StatementFailure& failure, std::ostream* out) {
+    *out << failure.statement;
+}
 
 class TIBQueryFailure : public TIBQueryTest,
                         public ::testing::WithParamInterface<StatementFailure> {};

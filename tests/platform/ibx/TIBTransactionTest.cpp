@@ -32,18 +32,23 @@ struct EndCase {
     qint64 itemsAfterwards;
 };
 
+void PrintTo(const EndCase& end, std::ostream* out) {
+    *out << (end.commit ? "commit" : "rollback");
+}
+
 class TIBTransactionEnd : public TIBTransactionTest,
                           public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(TIBTransactionEnd, CommitKeepsTheWorkAndRollbackUndoesIt) {
+    const EndCase& end = GetParam();
     connection.Execute(QStringLiteral("delete from items where id = 1"));
-    if (GetParam().commit)
+    if (end.commit)
         connection.Transaction.Commit();
     else
         connection.Transaction.Rollback();
     EXPECT_FALSE(connection.Transaction.InTransaction());
     connection.Database.SetConnected(false);
-    EXPECT_EQ(items.ItemCountByIsql(), GetParam().itemsAfterwards);
+    EXPECT_EQ(items.ItemCountByIsql(), end.itemsAfterwards);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TIBTransactionEnd,
@@ -73,18 +78,22 @@ struct IsolationCase {
     int countAfterOtherCommit;
 };
 
+void PrintTo(const IsolationCase& isolation, std::ostream* out) {
+    *out << (*isolation.params ? isolation.params : "no params");
+}
+
 class TIBTransactionIsolation : public TIBTransactionTest,
                                 public ::testing::WithParamInterface<IsolationCase> {};
 
 TEST_P(TIBTransactionIsolation, DecidesWhetherWorkCommittedMeanwhileIsSeen) {
-    UseParams(QString::fromLatin1(GetParam().params).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    const IsolationCase& isolation = GetParam();
+    UseParams(QString::fromLatin1(isolation.params).split(QLatin1Char(','), Qt::SkipEmptyParts));
     ASSERT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
     IbxConnection other;
     other.Open(items.Name());
     other.Execute(QStringLiteral("insert into items values (4)"));
     other.Transaction.Commit();
-    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)),
-              GetParam().countAfterOtherCommit);
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), isolation.countAfterOtherCommit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Params, TIBTransactionIsolation,
@@ -135,12 +144,17 @@ struct LockWaitCase {
     qint64 maximumMs;
 };
 
+void PrintTo(const LockWaitCase& wait, std::ostream* out) {
+    *out << wait.params;
+}
+
 class TIBTransactionLockWait : public TIBTransactionTest,
                                public ::testing::WithParamInterface<LockWaitCase> {};
 
 TEST_P(TIBTransactionLockWait, GivesUpOnALockedRowAfterTheTimeout) {
     const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"));
-    UseParams(QString::fromLatin1(GetParam().params).split(QLatin1Char(',')));
+    const LockWaitCase& wait = GetParam();
+    UseParams(QString::fromLatin1(wait.params).split(QLatin1Char(',')));
     QElapsedTimer timer;
     timer.start();
     try {
@@ -152,34 +166,53 @@ TEST_P(TIBTransactionLockWait, GivesUpOnALockedRowAfterTheTimeout) {
                            "concurrent transaction number is ")))
             << error.what();
     }
-    EXPECT_GE(timer.elapsed(), GetParam().minimumMs);
-    EXPECT_LE(timer.elapsed(), GetParam().maximumMs);
+    EXPECT_GE(timer.elapsed(), wait.minimumMs);
+    EXPECT_LE(timer.elapsed(), wait.maximumMs);
     connection.Transaction.Rollback();
     EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
 }
 
-// The lock manager counts the timeout in whole seconds from its own tick, so a timeout of one
-// second may end a little early.
+// The lock manager looks at waiting requests once a second, so a timeout of N seconds ends
+// after N - 1 to N seconds.
 INSTANTIATE_TEST_SUITE_P(Params, TIBTransactionLockWait,
-                         ::testing::Values(LockWaitCase{"nowait", 0, 300},
-                                           LockWaitCase{"lock_timeout=1", 300, 3000},
-                                           LockWaitCase{"wait,lock_timeout=2", 1300, 4000}));
+                         ::testing::Values(LockWaitCase{"nowait", 0, 500},
+                                           LockWaitCase{"lock_timeout=1", 0, 2500},
+                                           LockWaitCase{"wait,lock_timeout=2", 950, 3500}));
+
+// A deletion whose later statement fails is undone whole before the connection closes.
+TEST_F(TIBTransactionTest, AFailedStatementCanBeRolledBackWithTheEarlierOnesBeforeClosing) {
+    {
+        const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 3"));
+        UseParams({QStringLiteral("nowait")});
+        connection.Execute(QStringLiteral("delete from items where id = 1"));
+        EXPECT_THROW(connection.Execute(QStringLiteral("delete from items where id = 3")),
+                     EIBError);
+        connection.Transaction.Rollback();
+        connection.Database.SetConnected(false);
+    }
+    EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
+}
 
 struct RefusedParams {
     const char* params;
     const char* message;
 };
 
+void PrintTo(const RefusedParams& refused, std::ostream* out) {
+    *out << refused.params;
+}
+
 class TIBTransactionRefusedParams : public TIBTransactionTest,
                                     public ::testing::WithParamInterface<RefusedParams> {};
 
 TEST_P(TIBTransactionRefusedParams, RaiseBeforeAnythingStarts) {
-    UseParams(QString::fromLatin1(GetParam().params).split(QLatin1Char(',')));
+    const RefusedParams& refused = GetParam();
+    UseParams(QString::fromLatin1(refused.params).split(QLatin1Char(',')));
     try {
         connection.Transaction.StartTransaction();
-        FAIL() << "started with " << GetParam().params;
+        FAIL() << "started with " << refused.params;
     } catch (const EIBError& error) {
-        EXPECT_EQ(error.Message, QString::fromUtf8(GetParam().message));
+        EXPECT_EQ(error.Message, QString::fromUtf8(refused.message));
     }
     EXPECT_FALSE(connection.Transaction.InTransaction());
 }
