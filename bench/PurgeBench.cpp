@@ -55,9 +55,9 @@ void CopyFresh(const QString& from, const QString& to) {
 void RunIsql(const QString& database, const QString& script) {
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"),
-                                          QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                          database});
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
+                QStringLiteral("SYSDBA"), database});
     isql.write(script.toUtf8());
     isql.closeWriteChannel();
     if (!isql.waitForFinished(-1) || isql.exitCode() != 0)
@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
         std::printf("delete one month: program %.3f s, isql-fb %.3f s\n", deleteMonth.program,
                     deleteMonth.isql);
         std::printf("delete three months: program %.3f s, isql-fb %.3f s (x%.2f of one month)\n",
-                    deleteThree.program, deleteThree.isql, deleteThree.program / deleteMonth.program);
+                    deleteThree.program, deleteThree.isql,
+                    deleteThree.program / deleteMonth.program);
         std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
         std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f\n",
                     refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program);

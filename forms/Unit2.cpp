@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include "ConnectDatabase.h"
+#include "Exception.h"
 #include "Glyphs.h"
 #include "TBitmap.h"
 #include "TScreen.h"

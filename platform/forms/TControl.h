@@ -9,7 +9,7 @@
 // only when hints are on, and its own font colour.
 template <class Widget> class TControl : public Widget {
 public:
-    TControl(QWidget* parent, const char* name) : Widget(parent), font(this) {
+    TControl(QWidget* parent, const char* name) : Widget(parent), textFont(this) {
         this->setObjectName(QString::fromLatin1(name));
     }
 
@@ -32,13 +32,13 @@ public:
         ApplyHint();
     }
 
-    TFont* Font() { return &font; }
-    const TFont* Font() const { return &font; }
+    TFont* Font() { return &textFont; }
+    const TFont* Font() const { return &textFont; }
 
 private:
     void ApplyHint() { this->setToolTip(showHint ? hint : QString()); }
 
-    TFont font;
+    TFont textFont;
     QString hint;
     bool showHint = false;
 };

@@ -5,7 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-TForm::TForm(QWidget* owner, const char* name) : QDialog(owner), font(this) {
+TForm::TForm(QWidget* owner, const char* name) : QDialog(owner), textFont(this) {
     setObjectName(QString::fromLatin1(name));
     setAttribute(Qt::WA_DeleteOnClose, false);
 }

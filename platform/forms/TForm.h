@@ -28,7 +28,7 @@ public:
     int Height() const;
     void SetClientSize(int width, int height);
 
-    TFont* Font() { return &font; }
+    TFont* Font() { return &textFont; }
     // A face and a height as the designer gives them: a negative height is the characters'
     // height in pixels. A missing face is replaced by the nearest sans face installed.
     void SetDesignedFont(const QString& family, int height);
@@ -50,5 +50,5 @@ protected:
 private:
     QSize FrameSize() const;
 
-    TFont font;
+    TFont textFont;
 };

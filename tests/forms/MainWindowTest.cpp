@@ -31,9 +31,10 @@ struct TableRows {
     QList<qint64> rpo, remittance, paySums;
 
     static TableRows Of(const QString& database) {
-        return {QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
-                QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
-                QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID"))};
+        return {
+            QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
+            QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
+            QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID"))};
     }
     bool operator==(const TableRows&) const = default;
 };
@@ -183,8 +184,9 @@ TEST_F(MainWindow, ConfirmationNamesBothCountsAndDatesAndNoKeepsEverything) {
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     ASSERT_TRUE(seen->Shown);
     EXPECT_EQ(seen->Title, QStringLiteral("Удалить записи?"));
-    EXPECT_EQ(seen->Text, QStringLiteral("Уверены что хотите удалить 120 записей РПО и \n45 записей "
-                                         "переводов за период c 01.01.2013 по 31.01.2013?"));
+    EXPECT_EQ(seen->Text,
+              QStringLiteral("Уверены что хотите удалить 120 записей РПО и \n45 записей "
+                             "переводов за период c 01.01.2013 по 31.01.2013?"));
     EXPECT_EQ(seen->Icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen->Buttons.size(), 2);
     EXPECT_EQ(form1->Label4->Caption(), Counts(120, 45));
@@ -197,30 +199,43 @@ TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
     CreateWindows();
     const auto seen = AnswerMessageBox(QMessageBox::Yes);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
-    EXPECT_TRUE(seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 записей РПО и \n3 ")));
+    EXPECT_TRUE(
+        seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 записей РПО и \n3 ")));
     const TableRows expected{tricky::MainSurvivingRpo, tricky::MainSurvivingRemittance,
                              tricky::MainSurvivingPaySums};
     EXPECT_EQ(TableRows::Of(database), expected);
-    EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
+    // Items 111 and 170 lost their only children: they are free to go now.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_FALSE(form1->IBDatabase1->Connected());
+
+    // Each run frees the next link of the chain, until nothing of the range is left but 130,
+    // whose child lies outside it.
+    for (const QString& after : {Counts(1, 0), Counts(0, 0)}) {
+        AnswerMessageBox(QMessageBox::Yes);
+        QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(form1->Label4->Caption(), after);
+    }
+    EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
+              (QList<qint64>{120, 130, 131, 141, 143, 144, 152, 154}));
 }
 
 TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
     const QString database = TrickyDatabase();
     // The third delete fails after the first two have run in the same transaction.
-    RunScript(database, QStringLiteral(
-                            "create exception E_KEEP 'transfers are kept';\n"
-                            "set term ^;\n"
-                            "create trigger KEEP_REMITTANCE for REMITTANCE before delete as\n"
-                            "begin exception E_KEEP; end^\n"
-                            "set term ;^\n"));
+    RunScript(database,
+              QStringLiteral("create exception E_KEEP 'transfers are kept';\n"
+                             "set term ^;\n"
+                             "create trigger KEEP_REMITTANCE for REMITTANCE before delete as\n"
+                             "begin exception E_KEEP; end^\n"
+                             "set term ;^\n"));
     WriteIniFor(database);
     CreateWindows();
     AnswerMessageBox(QMessageBox::Yes);
     const auto error = AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     ASSERT_TRUE(error->Shown);
-    EXPECT_TRUE(error->Text.contains(QStringLiteral("transfers are kept"))) << error->Text.toStdString();
+    EXPECT_TRUE(error->Text.contains(QStringLiteral("transfers are kept")))
+        << error->Text.toStdString();
     EXPECT_EQ(error->Icon, QMessageBox::Critical);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
@@ -262,7 +277,7 @@ TEST_F(MainWindow, CountsAndDeletesThroughTheServer) {
     EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     AnswerMessageBox(QMessageBox::Yes);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
-    EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
               tricky::MainSurvivingRpo);
 }

@@ -1,4 +1,5 @@
 #include "FirebirdFixture.h"
+#include "Keyboard.h"
 #include "ModalAnswers.h"
 #include "TApplication.h"
 #include "TestConfig.h"
@@ -23,7 +24,7 @@ void Retype(TEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
+    TypeText(edit, text);
 }
 
 // What the settings dialog was showing when the test answered it.
@@ -39,7 +40,11 @@ protected:
         auto seen = std::make_shared<DialogSeen>();
         Application->AnswerNextModal([seen, answer](QWidget* dialog) {
             auto* form = dynamic_cast<TForm2*>(dialog);
-            ASSERT_NE(form, nullptr);
+            if (!form) {
+                ADD_FAILURE() << "expected the settings dialog";
+                dialog->close();
+                return;
+            }
             *seen = {form->isVisible(), form->Edit1->Text(), form->Edit2->Text(),
                      form->Edit3->Text(), form->Label4->Caption()};
             answer(*form);
@@ -61,9 +66,13 @@ protected:
         auto seen = std::make_shared<FileDialogSeen>();
         Application->AnswerNextModal([seen, choice](QWidget* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
-            ASSERT_NE(files, nullptr);
-            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
+            auto* name =
+                files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) {
+                ADD_FAILURE() << "expected Qt's file dialog";
+                dialog->close();
+                return;
+            }
             *seen = {files->directory().absolutePath(), files->selectedFiles(), name->text()};
             if (choice.isEmpty()) {
                 files->reject();
@@ -71,8 +80,16 @@ protected:
             }
             name->setFocus();
             name->selectAll();
-            QTest::keyClicks(name, choice);
+            TypeText(name, choice);
             QTest::keyClick(name, Qt::Key_Return);
+            // On the offscreen platform Return does not always reach the Open button; accept
+            // as that button would.
+            if (files->isVisible())
+                QMetaObject::invokeMethod(files, "accept");
+            if (files->isVisible()) {
+                ADD_FAILURE() << "the file dialog did not take " << choice.toStdString();
+                files->reject();
+            }
         });
         return seen;
     }
@@ -158,7 +175,8 @@ TEST_F(SettingsDialog, SavingWorkingValuesSwitchesToTheNewDatabase) {
     EXPECT_EQ(form1->Label1->Caption(), second);
     EXPECT_EQ(form1->Label1->Hint(), second);
     EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
-    EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount - 1, tricky::MainRemittanceCount - 1));
+    EXPECT_EQ(form1->Label4->Caption(),
+              Counts(tricky::MainRpoCount - 1, tricky::MainRemittanceCount - 1));
 }
 
 TEST_F(SettingsDialog, ValuesThatDoNotWorkAreSavedAllTheSame) {
@@ -234,36 +252,34 @@ TEST_F(SettingsDialog, TheFileDialogStartsWhereTheConnectionStringPoints) {
     EXPECT_EQ(TForm2::InitialFileName(QStringLiteral("/no/such/folder/x.fdb")), QString());
 
     // An existing file: the dialog opens in its folder with it selected; cancel keeps Edit1.
-    const auto onFile = AnswerFileDialog(QString());
-    const auto kept = OpenSettings([](TForm2& dialog) {
-        QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
-        EXPECT_EQ(dialog.Edit1->Text(), Form1->Settings->File);
-        QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
-    });
-    EXPECT_EQ(onFile->Directory, dir.path());
-    EXPECT_EQ(onFile->NameField, QStringLiteral("tricky.fdb"));
-
-    // A missing file in an existing folder: the dialog opens in that folder.
-    const auto onFolder = AnswerFileDialog(QString());
+    std::shared_ptr<FileDialogSeen> onFile, onFolder, onServer;
+    QString kept, chosen;
     OpenSettings([&](TForm2& dialog) {
+        onFile = AnswerFileDialog(QString());
+        QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
+        kept = dialog.Edit1->Text();
+
+        // A missing file in an existing folder: the dialog opens in that folder.
         Retype(dialog.Edit1, missingInFolder);
+        onFolder = AnswerFileDialog(QString());
         QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
-        QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
-    });
-    EXPECT_EQ(onFolder->Directory, dir.path());
-    EXPECT_TRUE(onFolder->NameField.isEmpty());
 
-    // A server path: no file name; the chosen file replaces the server and colon.
-    const auto onServer = AnswerFileDialog(database);
-    QString chosen;
-    OpenSettings([&](TForm2& dialog) {
+        // A server path: no file name; the chosen file replaces the server and colon.
         Retype(dialog.Edit1, QStringLiteral("localhost:") + database);
+        onServer = AnswerFileDialog(database);
         QTest::mouseClick(dialog.SpeedButton1, Qt::LeftButton);
         chosen = dialog.Edit1->Text();
         QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
     });
+    ASSERT_TRUE(onFile && onFolder && onServer);
+    EXPECT_EQ(kept, database);
+    EXPECT_EQ(onFile->Directory, dir.path());
+    EXPECT_EQ(onFile->NameField, QStringLiteral("tricky.fdb"));
+    EXPECT_EQ(onFolder->Directory, dir.path());
+    EXPECT_TRUE(onFolder->NameField.isEmpty());
     EXPECT_TRUE(onServer->NameField.isEmpty());
     EXPECT_EQ(chosen, database);
+    EXPECT_EQ(form1->Settings->File, database);
 }
 
 TEST_F(SettingsDialog, ASettingsFileThatCannotBeWrittenStopsTheSaveAfterTheRecord) {

@@ -2,6 +2,7 @@
 
 #include "FirebirdFixture.h"
 #include "PurgeStatements.h"
+#include "TApplication.h"
 #include "TestFiles.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -18,7 +19,8 @@ protected:
     static void WriteIni(const QString& text);
     static QString ReadIni();
     // A data.ini for `database` with the main range of the tricky fixture.
-    static void WriteIniFor(const QString& database, const QString& login = QStringLiteral("SYSDBA"),
+    static void WriteIniFor(const QString& database,
+                            const QString& login = QStringLiteral("SYSDBA"),
                             const QString& password = QString());
 
     // A fresh copy of the tricky fixture in this test's folder (embedded).

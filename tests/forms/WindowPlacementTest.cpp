@@ -7,7 +7,8 @@ namespace {
 TEST(WindowPlacement, DefaultIsCentredAThirdOfTheWayDown) {
     EXPECT_EQ(DefaultWindowPosition({1024, 768}, {378, 161}), (WindowPosition{323, 176}));
     // Odd sizes: every division truncates.
-    EXPECT_EQ(DefaultWindowPosition({1023, 767}, {377, 161}), (WindowPosition{511 - 188, 255 - 80}));
+    EXPECT_EQ(DefaultWindowPosition({1023, 767}, {377, 161}),
+              (WindowPosition{511 - 188, 255 - 80}));
 }
 
 TEST(WindowPlacement, OffScreenPositionsGoToTheEdgeAndExactFitsStay) {
