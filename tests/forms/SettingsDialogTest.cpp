@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
 
@@ -111,6 +112,11 @@ TEST_F(SettingsDialog, HasTheDesignedLayoutAndMasksThePassword) {
     EXPECT_EQ(dialog.BitBtn3->geometry(), QRect(155, 108, 89, 25));
     EXPECT_EQ(dialog.BitBtn2->Caption(), QStringLiteral("С&охранить"));
     EXPECT_EQ(dialog.BitBtn3->Caption(), QStringLiteral("О&тменить"));
+    // The letters after the ampersands are the buttons' accelerators.
+    EXPECT_EQ(QKeySequence::mnemonic(dialog.BitBtn2->text()),
+              QKeySequence(Qt::ALT | Qt::Key(0x041E)));
+    EXPECT_EQ(QKeySequence::mnemonic(dialog.BitBtn3->text()),
+              QKeySequence(Qt::ALT | Qt::Key(0x0422)));
     EXPECT_EQ(dialog.SpeedButton1->toolTip(), QStringLiteral("Выбрать базу данных"));
     EXPECT_EQ(dialog.SpeedButton2->toolTip(), QStringLiteral("Проверить подключение к БД"));
     dialog.Edit3->SetText(QStringLiteral("пароль"));
