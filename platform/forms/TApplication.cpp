@@ -28,6 +28,7 @@ void TApplication::Initialize() {
     if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator.get());
+    // Window titles are the forms' captions alone, with no program name appended.
     QGuiApplication::setApplicationDisplayName(QString());
 }
 
@@ -84,7 +85,8 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
 }
 
 void TApplication::ShowException(const Exception& error) {
-    MessageBox(ErrorDialogText(error.Message), title, MB_OK | MB_ICONERROR);
+    // An error box has OK alone.
+    MessageBox(ErrorDialogText(error.Message), title, MB_ICONERROR);
 }
 
 void TApplication::HandleEvent(const std::function<void()>& handler) {

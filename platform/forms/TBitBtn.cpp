@@ -11,9 +11,7 @@ TBitBtn::TBitBtn(QWidget* parent, const char* name) : TControl<QPushButton>(pare
 }
 
 void TBitBtn::SetGlyph(const QPixmap& glyph) {
-    QIcon icon(glyph);
-    icon.addPixmap(GreyedBitmap(glyph), QIcon::Disabled);
-    setIcon(icon);
+    setIcon(GlyphIcon(glyph));
 }
 
 void TBitBtn::Click() {

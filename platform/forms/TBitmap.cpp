@@ -20,3 +20,9 @@ QPixmap GreyedBitmap(const QPixmap& bitmap) {
     }
     return QPixmap::fromImage(image);
 }
+
+QIcon GlyphIcon(const QPixmap& bitmap) {
+    QIcon icon(bitmap);
+    icon.addPixmap(GreyedBitmap(bitmap), QIcon::Disabled);
+    return icon;
+}

@@ -15,9 +15,7 @@ TSpeedButton::TSpeedButton(QWidget* parent, const char* name)
 }
 
 void TSpeedButton::SetGlyph(const QPixmap& glyph) {
-    QIcon icon(glyph);
-    icon.addPixmap(GreyedBitmap(glyph), QIcon::Disabled);
-    setIcon(icon);
+    setIcon(GlyphIcon(glyph));
 }
 
 void TSpeedButton::SetCaption(const QString& value) {

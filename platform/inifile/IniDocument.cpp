@@ -58,9 +58,9 @@ void IniDocument::Parse() {
     while (begin < bytes.size()) {
         const qsizetype newline = bytes.indexOf('\n', begin);
         qsizetype end = newline < 0 ? bytes.size() : newline;
-        if (newline >= 0 && end > begin && bytes[end - 1] == '\r') {
+        // A CR before the LF belongs to the line end, not to the text.
+        if (newline >= 0 && end > begin && bytes.at(end - 1) == '\r')
             --end;
-        }
         Line line = ParseLine(QString::fromUtf8(bytes.constData() + begin, end - begin));
         line.begin = begin;
         line.end = end;

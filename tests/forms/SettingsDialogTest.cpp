@@ -60,7 +60,6 @@ protected:
     // into its name field and opens it, or cancels when `choice` is empty.
     struct FileDialogSeen {
         QString Directory;
-        QStringList Selected;
         QString NameField;
     };
     static std::shared_ptr<FileDialogSeen> AnswerFileDialog(const QString& choice) {
@@ -74,7 +73,7 @@ protected:
                 dialog->close();
                 return;
             }
-            *seen = {files->directory().absolutePath(), files->selectedFiles(), name->text()};
+            *seen = {files->directory().absolutePath(), name->text()};
             if (choice.isEmpty()) {
                 files->reject();
                 return;
