@@ -23,6 +23,10 @@ void TDateTimePicker::SetDate(const QDate& value) {
 
 QString TDateTimePicker::ShortDateFormat(const QLocale& locale) {
     static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    // Without a language of its own (the C locale) Qt would spell the month out, which the
+    // picker has no room for.
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("dd.MM.yyyy");
     QString format = locale.dateFormat(QLocale::ShortFormat);
     format.replace(shortYear, QStringLiteral("yyyy"));
     return format;

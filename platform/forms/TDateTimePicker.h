@@ -17,7 +17,8 @@ public:
 
     TNotifyEvent OnChange;
 
-    // The locale's short date format, its year always written with four digits.
+    // The locale's short date format, its year always written with four digits; numeric
+    // day, month and year for the C locale.
     static QString ShortDateFormat(const QLocale& locale);
 
 protected:

@@ -64,6 +64,7 @@ TEST(DatePicker, UsesTheShortDateFormatWithAFourDigitYear) {
         {QLocale::Russian, QLocale::Russia, QStringLiteral("dd.MM.yyyy")},
         {QLocale::English, QLocale::UnitedStates, QStringLiteral("M/d/yyyy")},
         {QLocale::German, QLocale::Germany, QStringLiteral("dd.MM.yyyy")},
+        {QLocale::C, QLocale::AnyTerritory, QStringLiteral("dd.MM.yyyy")},
     };
     for (const auto& each : cases) {
         const QString format =
