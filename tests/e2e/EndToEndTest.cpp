@@ -1,0 +1,250 @@
+// The built program as a person meets it: its own process on a real X server, driven with
+// the mouse and the keyboard from outside, its results read from the database and data.ini.
+#include "FirebirdFixture.h"
+#include "PurgeStatements.h"
+#include "QtPrinters.h"
+#include "TestConfig.h"
+#include "TestFiles.h"
+#include "XDisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using namespace firebird;
+
+const QString MainTitle = QStringLiteral("Удаление ЖТЛ");
+const QString SettingsTitle = QStringLiteral("Настройки");
+const QString ConfirmTitle = QStringLiteral("Удалить записи?");
+
+// Client coordinates of the controls a person uses (the group boxes' offsets included).
+constexpr int DeleteX = 1 + 147 + 37, DeleteY = 45 + 51 + 12;
+constexpr int Date2DayX = 1 + 129 + 8, Date2DayY = 45 + 16 + 10;
+constexpr int GearX = 1 + 342 + 11, GearY = 1 + 10 + 11;
+
+QString BuiltProgram() {
+    return QString::fromUtf8(testconfig::BinaryDir) + QStringLiteral("/bin/rpo-purge");
+}
+
+QString Artefacts() {
+    const QString folder =
+        QString::fromUtf8(testconfig::BinaryDir) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+class EndToEnd : public testing::Test {
+protected:
+    static void SetUpTestSuite() { display = std::make_unique<XDisplay>(); }
+    static void TearDownTestSuite() { display.reset(); }
+
+    void SetUp() override {
+        // data.ini lives beside the executable: each test runs its own copy.
+        program = dir.filePath(QStringLiteral("rpo-purge"));
+        ASSERT_TRUE(QFile::copy(BuiltProgram(), program)) << BuiltProgram();
+        database = dir.filePath(QStringLiteral("tricky.fdb"));
+        CreateDatabase(database, FixtureScript(QStringLiteral("tricky")));
+        WriteIni(database);
+    }
+
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    QString Ini() const { return dir.filePath(QStringLiteral("data.ini")); }
+    void WriteIni(const QString& file) const {
+        testfiles::Write(Ini(), QStringLiteral("[]\nLeft=100\nTop=100\nData1=01.01.2013\n"
+                                               "Data2=31.01.2013\n[Base]\nFile=%1\nLogin=SYSDBA\n")
+                                    .arg(file)
+                                    .toUtf8());
+    }
+
+    // Runs `program` with `arguments` in front of it, for instance to run it confined.
+    unsigned long Start(const QStringList& extraEnvironment = {}, const QStringList& wrapper = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display->Name());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        for (const QString& each : extraEnvironment)
+            environment.insert(each.section(QLatin1Char('='), 0, 0),
+                               each.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (wrapper.isEmpty())
+            process.start(program, {});
+        else
+            process.start(wrapper.constFirst(), wrapper.mid(1) + QStringList{program});
+        EXPECT_TRUE(process.waitForStarted());
+        const unsigned long window = display->WaitForWindow(MainTitle);
+        EXPECT_NE(window, 0u) << "the main window never appeared";
+        return window;
+    }
+
+    // Closes the main window through its close box and waits for the program to end.
+    void Close(unsigned long window) {
+        display->RequestClose(window);
+        ASSERT_TRUE(process.waitForFinished(20000)) << "the program did not end";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    QList<qint64> Ids(const QString& table) const {
+        return QueryIntegers(database, QStringLiteral("select ID from %1 order by ID").arg(table));
+    }
+
+    static std::unique_ptr<XDisplay> display;
+    QTemporaryDir dir;
+    QString program;
+    QString database;
+    QProcess process;
+};
+
+std::unique_ptr<XDisplay> EndToEnd::display;
+
+QList<qint64> Without(QList<qint64> ids, const QList<qint64>& gone) {
+    for (const qint64 id : gone)
+        ids.removeAll(id);
+    return ids;
+}
+
+TEST_F(EndToEnd, PurgeAnsweredYes) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    const QImage shot = display->Grab(window);
+    EXPECT_EQ(shot.size(), QSize(372, 133));
+    shot.save(Artefacts() + QStringLiteral("/main-window.png"));
+
+    // 31 January becomes 30 January: item 142 and transfer 5 of the 31st stay out.
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Down")});
+    display->Click(window, DeleteX, DeleteY);
+    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
+    ASSERT_NE(confirm, 0u) << "no confirmation";
+    display->Grab(confirm).save(Artefacts() + QStringLiteral("/confirmation.png"));
+    display->Keys(confirm, {QStringLiteral("Return")});
+    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    Close(window);
+
+    EXPECT_EQ(Ids(QStringLiteral("RPO")),
+              Without(tricky::AllRpo, {112, 121, 140, 150, 151, 153, 160, 171}));
+    EXPECT_EQ(Ids(QStringLiteral("REMITTANCE")), Without(tricky::AllRemittance, {1, 3, 4}));
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013"))) << ini;
+}
+
+TEST_F(EndToEnd, PurgeAnsweredNo) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    display->Click(window, DeleteX, DeleteY);
+    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
+    ASSERT_NE(confirm, 0u) << "no confirmation";
+    display->Keys(confirm, {QStringLiteral("Escape")});
+    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    Close(window);
+    EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::AllRpo);
+    EXPECT_EQ(Ids(QStringLiteral("RPOPAYSUM_VALUES")), tricky::AllPaySums);
+}
+
+TEST_F(EndToEnd, SettingsCancelledThenSaved) {
+    const QString second = dir.filePath(QStringLiteral("second.fdb"));
+    CreateDatabase(second, FixtureScript(QStringLiteral("tricky")));
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    const QByteArray before = testfiles::Read(Ini());
+
+    display->Click(window, GearX, GearY);
+    unsigned long settings = display->WaitForWindow(SettingsTitle);
+    ASSERT_NE(settings, 0u) << "no settings dialog";
+    const QImage shot = display->Grab(settings);
+    EXPECT_EQ(shot.size(), QSize(296, 136));
+    shot.save(Artefacts() + QStringLiteral("/settings-dialog.png"));
+    display->Type(settings, QStringLiteral("typed-and-cancelled"));
+    display->Keys(settings, {QStringLiteral("alt+Cyrillic_te")});
+    ASSERT_TRUE(display->WaitUntilGone(settings)) << "Alt+Т did not cancel";
+    EXPECT_EQ(testfiles::Read(Ini()), before);
+
+    display->Click(window, GearX, GearY);
+    settings = display->WaitForWindow(SettingsTitle);
+    ASSERT_NE(settings, 0u);
+    display->Keys(settings, {QStringLiteral("ctrl+a")});
+    display->Type(settings, second);
+    display->Keys(settings, {QStringLiteral("alt+Cyrillic_o")});
+    ASSERT_TRUE(display->WaitUntilGone(settings)) << "Alt+О did not save";
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("File=") + second)) << ini;
+}
+
+TEST_F(EndToEnd, ScalesAtOneAndAHalf) {
+    const unsigned long window = Start({QStringLiteral("QT_SCALE_FACTOR=1.5")});
+    ASSERT_NE(window, 0u);
+    const QImage shot = display->Grab(window);
+    EXPECT_NEAR(shot.width(), 372 * 1.5, 1);
+    EXPECT_NEAR(shot.height(), 133 * 1.5, 1);
+    shot.save(Artefacts() + QStringLiteral("/main-window-144dpi.png"));
+    Close(window);
+}
+
+TEST_F(EndToEnd, InstalledInAReadOnlyFolderItWorksAndSaysOnceThatItCannotSave) {
+    const QString prefix = dir.filePath(QStringLiteral("prefix"));
+    QProcess install;
+    install.start(QStringLiteral("cmake"),
+                  {QStringLiteral("--install"), QString::fromUtf8(testconfig::BinaryDir),
+                   QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    for (const char* file : {"bin/rpo-purge", "share/applications/rpo-purge.desktop",
+                             "share/icons/hicolor/32x32/apps/rpo-purge.png",
+                             "share/icons/hicolor/16x16/apps/rpo-purge.png"})
+        EXPECT_TRUE(QFile::exists(prefix + QLatin1Char('/') + QLatin1String(file))) << file;
+    const QString desktop = QString::fromUtf8(
+        testfiles::Read(prefix + QStringLiteral("/share/applications/rpo-purge.desktop")));
+    EXPECT_TRUE(desktop.contains(QStringLiteral("Comment=Удаление ненужных записей в бд ЖТЛ")));
+
+    const QString bin = prefix + QStringLiteral("/bin");
+    program = bin + QStringLiteral("/rpo-purge");
+    testfiles::Write(bin + QStringLiteral("/data.ini"), testfiles::Read(Ini()));
+    const QByteArray stored = testfiles::Read(bin + QStringLiteral("/data.ini"));
+    // The folder is read-only for everyone, root included, in a mount namespace of its own.
+    // That takes root: in a user namespace the embedded engine may not use its lock folder.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a read-only bind mount needs root";
+    const QString confine =
+        QStringLiteral(
+            "mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' '%1' && exec \"$0\"")
+            .arg(bin);
+    const unsigned long window = Start({}, {QStringLiteral("unshare"), QStringLiteral("--mount"),
+                                            QStringLiteral("sh"), QStringLiteral("-c"), confine});
+    ASSERT_NE(window, 0u);
+
+    display->Click(window, DeleteX, DeleteY);
+    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
+    ASSERT_NE(confirm, 0u) << "no confirmation";
+    display->Keys(confirm, {QStringLiteral("Return")});
+    ASSERT_TRUE(display->WaitUntilGone(confirm));
+
+    display->RequestClose(window);
+    const unsigned long error = display->WaitForWindow(QStringLiteral("rpo-purge"));
+    ASSERT_NE(error, 0u) << "no word that the settings could not be saved";
+    const QImage box = display->Grab(error);
+    box.save(Artefacts() + QStringLiteral("/save-error.png"));
+    // Its one button, OK, sits in the bottom right corner.
+    display->Click(error, box.width() - 50, box.height() - 22);
+    ASSERT_TRUE(display->WaitUntilGone(error, 5000)) << "the error box stayed";
+    ASSERT_TRUE(process.waitForFinished(20000)) << "the window did not close";
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(testfiles::Read(bin + QStringLiteral("/data.ini")), stored);
+    EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::MainSurvivingRpo);
+}
+
+} // namespace
