@@ -14,7 +14,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 const QString RangeErrorText = QStringLiteral("не верные даты");
-}
+} // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
     CreateComponents();
@@ -80,6 +80,10 @@ void TForm1::CreateComponents() {
     IBDatabase1->LoginPrompt = false;
     IBDatabase1->DefaultTransaction = IBTransaction1;
     IBTransaction1->DefaultDatabase = IBDatabase1;
+    // The server's own defaults (concurrency, write, wait), the wait bounded.
+    for (const char* option : {"concurrency", "write", "wait"})
+        IBTransaction1->Params.Add(QString::fromLatin1(option));
+    IBTransaction1->Params.Add(QStringLiteral("lock_timeout=%1").arg(LockTimeoutSeconds));
     IBQuery1->Database = IBDatabase1;
     IBQuery1->Transaction = IBTransaction1;
 }

@@ -43,6 +43,10 @@ public:
     void SaveSettings();
     bool TestConnection();
 
+    // How long a statement waits for a row another client keeps locked before it gives up.
+    // The server's default is to wait forever, which would freeze the window.
+    static constexpr int LockTimeoutSeconds = 20;
+
     std::unique_ptr<tsys> Settings;
     int RpoCount = 0;
     int RemittanceCount = 0;

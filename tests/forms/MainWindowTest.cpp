@@ -1,3 +1,4 @@
+#include "ConnectDatabase.h"
 #include "FirebirdFixture.h"
 #include "ModalAnswers.h"
 #include "PurgeStatements.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QTest>
 
@@ -240,6 +242,40 @@ TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
 
+    StepDayDown(form1->Date2);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+}
+
+TEST_F(MainWindow, ARowLockedByAnotherClientFailsTheDeletionAfterTheLockTimeout) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    // Another client changes item 160, one of the selected, and keeps its transaction open.
+    TIBDatabase other(nullptr);
+    TIBTransaction otherTransaction(nullptr);
+    TIBQuery otherQuery(nullptr);
+    other.DefaultTransaction = &otherTransaction;
+    otherTransaction.DefaultDatabase = &other;
+    otherQuery.Database = &other;
+    ConnectDatabase(other, database, QStringLiteral("SYSDBA"), QString());
+    otherQuery.SQL.Add(QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160"));
+    otherQuery.ExecSQL();
+
+    AnswerMessageBox(QMessageBox::Yes);
+    const auto error = AnswerMessageBox(QMessageBox::Ok);
+    QElapsedTimer waited;
+    waited.start();
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    const qint64 seconds = waited.elapsed() / 1000;
+    ASSERT_TRUE(error->Shown);
+    EXPECT_TRUE(error->Text.contains(QStringLiteral("concurrent"))) << error->Text.toStdString();
+    EXPECT_GE(seconds, TForm1::LockTimeoutSeconds - 1);
+    EXPECT_LT(seconds, TForm1::LockTimeoutSeconds + 10);
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+
+    otherTransaction.Rollback();
+    other.SetConnected(false);
+    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
     StepDayDown(form1->Date2);
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
