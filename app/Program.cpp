@@ -1,18 +1,21 @@
 #include "Program.h"
 
 #include "TApplication.h"
+#include "TerminationRequest.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 int RunProgram() {
     QCoreApplication::setApplicationVersion(QStringLiteral(RPO_PURGE_FILE_VERSION));
     try {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
+        const TerminationRequest termination([] { QApplication::closeAllWindows(); });
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
+        termination.ClaimFromEngine();
         Application->Run();
     } catch (const Exception& error) {
         Application->ShowException(error);

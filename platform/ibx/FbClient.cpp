@@ -49,10 +49,17 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
         Resolve(executeImmediate, "isc_dsql_execute_immediate");
         Resolve(interpret, "fb_interpret");
         Resolve(sqlCode, "isc_sqlcode");
+        Resolve(shutdownCallback, "fb_shutdown_callback");
     } catch (const EIBError&) {
         dlclose(library);
         throw;
     }
+}
+
+void FbClient::OnShutdownRequest(FB_SHUTDOWN_CALLBACK callback, void* argument) const {
+    StatusVector status{};
+    shutdownCallback(status.data(), callback, fb_shut_confirmation, argument);
+    Check(status);
 }
 
 template <class Function> void FbClient::Resolve(Function& function, const char* name) {

@@ -42,6 +42,10 @@ public:
     void ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
                           const QByteArray& sql) const;
 
+    // Asks the library to call `callback` before it shuts itself down on a signal (SIGTERM,
+    // SIGINT), so that the program can decide; a non-zero answer cancels the shutdown.
+    void OnShutdownRequest(FB_SHUTDOWN_CALLBACK callback, void* argument) const;
+
 private:
     template <class Function> void Resolve(Function& function, const char* name);
     void Check(const StatusVector& status) const;
@@ -61,5 +65,6 @@ private:
     decltype(&isc_dsql_free_statement) freeStatement = nullptr;
     decltype(&isc_dsql_execute_immediate) executeImmediate = nullptr;
     decltype(&fb_interpret) interpret = nullptr;
+    decltype(&fb_shutdown_callback) shutdownCallback = nullptr;
     decltype(&isc_sqlcode) sqlCode = nullptr;
 };

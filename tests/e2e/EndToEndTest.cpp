@@ -185,6 +185,18 @@ TEST_F(EndToEnd, SettingsCancelledThenSaved) {
     EXPECT_TRUE(ini.contains(QStringLiteral("File=") + second)) << ini;
 }
 
+TEST_F(EndToEnd, ATerminationSignalEndsItTheOrdinaryWay) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    // As the session does at logout: SIGTERM, after the database engine has started.
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(20000)) << "SIGTERM did not end the program";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
+}
+
 TEST_F(EndToEnd, ScalesAtOneAndAHalf) {
     const unsigned long window = Start({QStringLiteral("QT_SCALE_FACTOR=1.5")});
     ASSERT_NE(window, 0u);

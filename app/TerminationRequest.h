@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QSocketNotifier;
+
+// A request from outside to end the program: SIGTERM from the session, SIGINT, SIGHUP. It is
+// handed to the message loop, which ends the program the ordinary way (settings saved, a
+// running deletion finished first). The embedded database engine takes these signals for
+// itself once loaded; it is asked to pass them on instead of shutting itself down.
+class TerminationRequest : public QObject {
+public:
+    explicit TerminationRequest(std::function<void()> onRequest);
+    ~TerminationRequest() override;
+    TerminationRequest(const TerminationRequest&) = delete;
+    TerminationRequest& operator=(const TerminationRequest&) = delete;
+
+    // Takes the signals back from the engine; call once the client library is loaded.
+    void ClaimFromEngine() const;
+
+private:
+    static void CatchSignals();
+    static void Post();
+    static void OnSignal(int signal);
+    static int OnEngineShutdown(int reason, int mask, void* argument);
+
+    std::function<void()> onRequest;
+    QSocketNotifier* notifier = nullptr;
+};
