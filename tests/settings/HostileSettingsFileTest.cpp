@@ -1,0 +1,159 @@
+// data.ini files that a crash, a careless hand or another program could leave: the settings
+// load with defaults where nothing can be read, and no save damages what it cannot replace.
+#include "EIniFileException.h"
+#include "ImmutableFlag.h"
+#include "QtPrinters.h"
+#include "SettingsFixture.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+
+namespace {
+
+const QDate today = QDate::currentDate();
+const LoadedSettings saved{
+    11, 22, "srv:/saved.ib", "оператор", "тайный-пароль", QDate(2013, 1, 1), QDate(2013, 1, 31)};
+
+const char nulBytes[] = "[]\nLeft=\0"
+                        "12\nTop=34\n\0\0\0\n[Base]\nFi\0le=hidden.ib\nFile=db.ib\n";
+const QByteArray tenMegabytes(10 * 1024 * 1024, 'x');
+
+struct HostileCase {
+    const char* name;
+    QByteArray content;
+    LoadedSettings loaded;
+    QList<QByteArray> kept; // what a save must leave as it was
+};
+
+// Table cases are named, and reported in failures, by their name.
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileContentTest : public SettingsFixture,
+                           public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileContentTest, LoadsWhatCanBeReadAndSaveKeepsTheRest) {
+    const HostileCase& c = GetParam();
+    testfiles::Write(IniPath(), c.content);
+    EXPECT_EQ(Load(), c.loaded);
+
+    Save(saved);
+    EXPECT_EQ(Load(), saved);
+    const QByteArray after = testfiles::Read(IniPath());
+    for (const QByteArray& kept : c.kept) {
+        EXPECT_TRUE(after.contains(kept)) << kept.left(40).toStdString();
+    }
+    EXPECT_EQ(Entries(dir.path()), QStringList({"data.ini", "xdg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFile, HostileContentTest,
+    ::testing::Values(
+        HostileCase{"Garbage", Garbage(), DefaultSettings(), {Garbage()}},
+        HostileCase{"NulBytes",
+                    QByteArray(nulBytes, sizeof nulBytes - 1),
+                    {300, 34, "db.ib", "sysdba", "", today, today},
+                    {QByteArray("\n\0\0\0\n", 5), QByteArray("Fi\0le=hidden.ib\n", 16)}},
+        HostileCase{"TenMegabyteLine",
+                    "[]\nLeft=5\n" + tenMegabytes + "\n[Base]\nFile=db.ib\n",
+                    {5, 200, "db.ib", "sysdba", "", today, today},
+                    {"\n" + tenMegabytes + "\n"}},
+        HostileCase{"TenMegabyteValue",
+                    "[Base]\nLogin=u\nFile=" + tenMegabytes + "\n",
+                    {300, 200, QString::fromLatin1(tenMegabytes), "u", "", today, today},
+                    {}},
+        HostileCase{"InvalidUtf8",
+                    "[]\nLeft=1\xFF\nTop=\xC0\xB2\n[B\xFF"
+                    "ase]\nFile=wrong.ib\n[Base]\nFile=\xFF"
+                    "db.ib\nLogin=\xFEu\xFF\n",
+                    {300, 200, u"\uFFFDdb.ib"_qs, u"\uFFFDu\uFFFD"_qs, "", today, today},
+                    {"[B\xFF"
+                     "ase]\nFile=wrong.ib\n"}},
+        HostileCase{"RepeatedKey",
+                    "[Base]\nFile=first.ib\nfile=second.ib\nLogin=a\nLOGIN=b\n",
+                    {300, 200, "first.ib", "a", "", today, today},
+                    {"\nfile=second.ib\n", "\nLOGIN=b\n"}},
+        HostileCase{"RepeatedSection",
+                    "[]\nLeft=7\n[Base]\nFile=first.ib\n[]\nTop=9\n[BASE]\nLogin=later\n",
+                    {7, 200, "first.ib", "sysdba", "", today, today},
+                    {"\n[]\nTop=9\n[BASE]\nLogin=later\n"}}),
+    ::testing::PrintToStringParamName());
+
+// Where the immutable flag goes once the file is made.
+enum class Immutable { Nothing, File, Folder };
+
+struct UnreplaceableCase {
+    const char* name;
+    // Puts something at the path that no save can replace; what a load then gives.
+    std::function<LoadedSettings(const QString& path)> make;
+    Immutable immutable;
+};
+
+void PrintTo(const UnreplaceableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnreplaceableFileTest : public SettingsFixture,
+                              public ::testing::WithParamInterface<UnreplaceableCase> {
+protected:
+    void TearDown() override {
+        flag.reset();
+        SettingsFixture::TearDown();
+    }
+
+    void MakeImmutable(Immutable what) {
+        if (what == Immutable::Nothing) {
+            return;
+        }
+        flag = std::make_unique<ImmutableFlag>(what == Immutable::File ? IniPath() : dir.path());
+        if (!flag->Supported()) {
+            GTEST_SKIP() << "the file system of " << dir.path() << " takes no immutable flag";
+        }
+    }
+
+    std::unique_ptr<ImmutableFlag> flag;
+};
+
+TEST_P(UnreplaceableFileTest, LoadsWhatCanBeReadAndSaveFailsChangingNothing) {
+    const UnreplaceableCase& c = GetParam();
+    const LoadedSettings loaded = c.make(IniPath());
+    MakeImmutable(c.immutable);
+    if (IsSkipped()) {
+        return;
+    }
+    const QByteArray before = Snapshot(IniPath());
+    const QStringList entries = Entries(dir.path());
+
+    EXPECT_EQ(Load(), loaded);
+    try {
+        Save(saved);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, "Не удалось записать файл настроек " + IniPath());
+    }
+    EXPECT_EQ(Snapshot(IniPath()), before);
+    EXPECT_EQ(Entries(dir.path()), entries);
+}
+
+LoadedSettings WriteWorkingFile(const QString& path) {
+    testfiles::Write(path, "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\nLogin=u\nPass=p\n");
+    return {5, 6, "kept.ib", "u", "p", today, today};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFile, UnreplaceableFileTest,
+    ::testing::Values(UnreplaceableCase{"Folder",
+                                        [](const QString& path) {
+                                            EXPECT_TRUE(QDir().mkpath(path));
+                                            testfiles::Write(path + "/inside", "kept");
+                                            return DefaultSettings();
+                                        },
+                                        Immutable::Nothing},
+                      UnreplaceableCase{"ImmutableFile", WriteWorkingFile, Immutable::File},
+                      UnreplaceableCase{"ImmutableFolder", WriteWorkingFile, Immutable::Folder}),
+    ::testing::PrintToStringParamName());
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "SettingsFixture.h"
+
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <random>
+
+void PrintTo(const LoadedSettings& settings, std::ostream* out) {
+    const QString text =
+        QStringLiteral("{%1, %2, File %3 (%4 chars), Login %5, Pass %6, %7, %8}")
+            .arg(settings.Left)
+            .arg(settings.Top)
+            .arg(settings.File.left(80))
+            .arg(settings.File.size())
+            .arg(settings.Login, settings.Pass, settings.Data1.toString(Qt::ISODate),
+                 settings.Data2.toString(Qt::ISODate));
+    *out << text.toStdString();
+}
+
+void SettingsFixture::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+}
+
+void SettingsFixture::TearDown() {
+    qputenv("XDG_DATA_HOME", savedDataHome);
+}
+
+LoadedSettings SettingsFixture::Load(const QString& ini) {
+    tsys record;
+    LoadedSettings loaded;
+    SettingsFile(ini).Load(record, DefaultPlace, [&loaded](SettingsFile::Placement at) {
+        loaded.Left = at.Left;
+        loaded.Top = at.Top;
+    });
+    loaded.File = record.File;
+    loaded.Login = record.Login;
+    loaded.Pass = record.Pass;
+    loaded.Data1 = record.Data1.Date();
+    loaded.Data2 = record.Data2.Date();
+    return loaded;
+}
+
+void SettingsFixture::Save(const QString& ini, const LoadedSettings& settings) {
+    const tsys record{settings.File, settings.Login, settings.Pass, {}, {}};
+    SettingsFile(ini).Save({settings.Left, settings.Top}, record, settings.Data1, settings.Data2);
+}
+
+QString SettingsFixture::StoredPass() const {
+    const QRegularExpression pass(QStringLiteral("^Pass=(.*)$"),
+                                  QRegularExpression::MultilineOption);
+    return pass.match(QString::fromUtf8(testfiles::Read(IniPath()))).captured(1);
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+LoadedSettings DefaultSettings() {
+    const QDate today = QDate::currentDate();
+    return {DefaultPlace.Left,
+            DefaultPlace.Top,
+            SettingsFile::DefaultDatabaseFile(),
+            QStringLiteral("sysdba"),
+            QString(),
+            today,
+            today};
+}
+
+QByteArray Snapshot(const QString& path) {
+    if (!QFileInfo(path).isDir()) {
+        return testfiles::Read(path);
+    }
+    QByteArray snapshot = "folder:";
+    for (const QString& name : Entries(path)) {
+        const QString entry = path + '/' + name;
+        snapshot += name.toUtf8() + '=' +
+                    (QFileInfo(entry).isDir() ? "folder" : testfiles::Read(entry)) + ';';
+    }
+    return snapshot;
+}
+
+QByteArray Garbage() {
+    std::mt19937 random(20130101);
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    std::generate(bytes.begin(), bytes.end(), [&random] { return static_cast<char>(random()); });
+    return bytes;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SettingsFile.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// What a load of data.ini hands the program: the window's place and the record.
+inline constexpr SettingsFile::Placement DefaultPlace{300, 200};
+
+struct LoadedSettings {
+    int Left = 0;
+    int Top = 0;
+    QString File;
+    QString Login;
+    QString Pass;
+    QDate Data1;
+    QDate Data2;
+
+    bool operator==(const LoadedSettings&) const = default;
+};
+
+void PrintTo(const LoadedSettings& settings, std::ostream* out);
+
+// What a load gives where nothing can be read.
+LoadedSettings DefaultSettings();
+
+// The names in a folder, hidden ones too.
+QStringList Entries(const QString& folder);
+
+// What lies at a path: a file by its bytes, a folder by its names and their bytes.
+QByteArray Snapshot(const QString& path);
+
+// 64 KB of pseudo-random bytes, the same each run.
+QByteArray Garbage();
+
+// A data.ini in a fresh folder, and the user's key in another: XDG_DATA_HOME points into the
+// test's folder while it runs, so no test touches a real key.
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString IniPath() const { return dir.filePath(QStringLiteral("data.ini")); }
+    QString KeyPath() const { return dir.filePath(QStringLiteral("xdg/rpo-purge/key")); }
+
+    // What a program started now would read from `ini`.
+    static LoadedSettings Load(const QString& ini);
+    LoadedSettings Load() const { return Load(IniPath()); }
+    // What the program writes on closing with these settings.
+    static void Save(const QString& ini, const LoadedSettings& settings);
+    void Save(const LoadedSettings& settings) const { Save(IniPath(), settings); }
+
+    // The Pass value as data.ini holds it.
+    QString StoredPass() const;
+    QTemporaryDir dir;
+
+private:
+    QByteArray savedDataHome;
+};

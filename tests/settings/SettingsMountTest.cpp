@@ -1,0 +1,179 @@
+// Faults that take a file system of the test's own: a full disk and a read-only mount. The
+// test starts itself again under unshare, in a mount namespace of its own, so nobody else
+// sees its mounts and they go when it ends.
+#include "EIniFileException.h"
+#include "Exception.h"
+#include "QtPrinters.h"
+#include "SettingsFixture.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char namespaceVariable[] = "RPO_TEST_OWN_MOUNT_NAMESPACE";
+const QByteArray workingFile = "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\nLogin=u\nPass=p\n";
+const LoadedSettings saved{
+    11, 22, "srv:/saved.ib", "оператор", "тайный-пароль", QDate(2013, 1, 1), QDate(2013, 1, 31)};
+
+void MountSmallDisk(const QString& folder) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=64k"),
+              0)
+        << folder << ": " << std::strerror(errno);
+}
+
+// Takes every free block of the disk that holds the folder.
+void FillDisk(const QString& folder) {
+    QFile filler(folder + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    ASSERT_EQ(filler.error(), QFileDevice::ResourceError) << filler.errorString();
+}
+
+void MountReadOnly(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    ASSERT_EQ(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+              0)
+        << std::strerror(errno);
+}
+
+class SettingsMountTest : public SettingsFixture {
+protected:
+    void TearDown() override {
+        for (const QString& folder : mounted) {
+            umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        }
+        SettingsFixture::TearDown();
+    }
+
+    QString Folder(const QString& name) {
+        mounted.push_back(dir.filePath(name));
+        return mounted.back();
+    }
+
+    std::vector<QString> mounted;
+};
+
+struct MountCase {
+    const char* name;
+    // Mounts the folder and leaves the working file in it, which no save can then replace.
+    std::function<void(const QString& folder)> make;
+};
+
+void PrintTo(const MountCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableDiskTest : public SettingsMountTest,
+                           public ::testing::WithParamInterface<MountCase> {};
+
+TEST_P(UnwritableDiskTest, LoadsTheFileAndSaveFailsLeavingItWhole) {
+    const QString folder = Folder("disk");
+    GetParam().make(folder);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QString ini = folder + "/data.ini";
+    const QStringList entries = Entries(folder);
+
+    EXPECT_EQ(Load(ini), (LoadedSettings{5, 6, "kept.ib", "u", "p", QDate::currentDate(),
+                                         QDate::currentDate()}));
+    try {
+        Save(ini, saved);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, "Не удалось записать файл настроек " + ini);
+    }
+    EXPECT_EQ(testfiles::Read(ini), workingFile);
+    EXPECT_EQ(Entries(folder), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsFile, UnwritableDiskTest,
+                         ::testing::Values(MountCase{"FullDisk",
+                                                     [](const QString& folder) {
+                                                         MountSmallDisk(folder);
+                                                         testfiles::Write(folder + "/data.ini",
+                                                                          workingFile);
+                                                         FillDisk(folder);
+                                                     }},
+                                           MountCase{"ReadOnlyMount",
+                                                     [](const QString& folder) {
+                                                         ASSERT_TRUE(QDir().mkpath(folder));
+                                                         testfiles::Write(folder + "/data.ini",
+                                                                          workingFile);
+                                                         MountReadOnly(folder);
+                                                     }}),
+                         ::testing::PrintToStringParamName());
+
+QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator each(folder, QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (each.hasNext()) {
+        files << QDir(folder).relativeFilePath(each.next());
+    }
+    return files;
+}
+
+TEST_F(SettingsMountTest, KeyThatCannotBeWrittenOnAFullDiskKeepsThePasswordOut) {
+    const QString dataHome = Folder("xdg");
+    MountSmallDisk(dataHome);
+    FillDisk(dataHome);
+    ASSERT_FALSE(HasFatalFailure());
+    testfiles::Write(IniPath(), workingFile);
+
+    try {
+        Save(saved);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, "Не удалось создать ключ защиты пароля " + KeyPath());
+    }
+    EXPECT_EQ(FilesUnder(dataHome), QStringList{"filler"});
+    const QByteArray ini = testfiles::Read(IniPath());
+    EXPECT_FALSE(ini.contains(saved.Pass.toUtf8())) << ini.toStdString();
+    EXPECT_EQ(Load().Pass, "p");
+}
+
+// Starts this program again in a mount namespace of its own, as a root that may mount there.
+int RunInOwnMountNamespace(int argc, char** argv) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) {
+        std::perror("/proc/self/exe");
+        return 1;
+    }
+    setenv(namespaceVariable, "1", 1);
+    std::vector<char*> command{const_cast<char*>("unshare"), const_cast<char*>("--mount"),
+                               const_cast<char*>("--map-root-user"), const_cast<char*>("--"), self};
+    command.insert(command.end(), argv + 1, argv + argc);
+    command.push_back(nullptr);
+    execvp(command[0], command.data());
+    std::perror("unshare");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet(namespaceVariable)) {
+        return RunInOwnMountNamespace(argc, argv);
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

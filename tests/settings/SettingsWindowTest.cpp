@@ -1,0 +1,169 @@
+// The main window started on a hostile data.ini or a spoilt key, as the program starts it:
+// it opens with what it can read, never crashes, and on closing either saves or says why it
+// could not, leaving the file as it was.
+#include "FirebirdFixture.h"
+#include "ImmutableFlag.h"
+#include "ModalAnswers.h"
+#include "SettingsFile.h"
+#include "SettingsFixture.h"
+#include "TDataProtection.h"
+#include "TestConfig.h"
+#include "TestFiles.h"
+#include "WindowFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace firebird;
+
+const QByteArray tenMegabytes(10 * 1024 * 1024, 'x');
+const char nulBytes[] = "[]\nLeft=\0\n\0\0\0\n[Base]\nFi\0le=hidden.ib\nFile=db.ib\n";
+
+struct HostileIni {
+    const char* name;
+    // Leaves the hostile data.ini at the path; the database path the window should show.
+    std::function<QString(const QString& path)> make;
+    bool immutable;
+    // What saving on close must leave in the file; nothing when it cannot save.
+    std::optional<QByteArray> kept;
+};
+
+// Table cases are named, and reported in failures, by their name.
+void PrintTo(const HostileIni& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::function<QString(const QString&)> Writes(const QByteArray& bytes, const QString& shown) {
+    return [bytes, shown](const QString& path) {
+        testfiles::Write(path, bytes);
+        return shown;
+    };
+}
+
+class HostileIniWindow : public WindowFixture, public ::testing::WithParamInterface<HostileIni> {
+protected:
+    void TearDown() override {
+        flag.reset();
+        WindowFixture::TearDown();
+    }
+
+    std::unique_ptr<ImmutableFlag> flag;
+};
+
+TEST_P(HostileIniWindow, OpensWithWhatItCanReadAndClosesWithoutDamage) {
+    const HostileIni& c = GetParam();
+    const QString shown = c.make(IniPath());
+    if (c.immutable) {
+        flag = std::make_unique<ImmutableFlag>(IniPath());
+        if (!flag->Supported())
+            GTEST_SKIP() << "the file system of " << IniPath() << " takes no immutable flag";
+    }
+    const QByteArray before = Snapshot(IniPath());
+
+    CreateWindows();
+    EXPECT_EQ(form1->Settings->File, shown);
+    EXPECT_EQ(form1->Label1->Caption(), shown);
+    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+
+    std::shared_ptr<MessageBoxSeen> error;
+    if (!c.kept)
+        error = AnswerMessageBox(QMessageBox::Ok);
+    form1->close();
+    EXPECT_FALSE(form1->isVisible());
+    if (c.kept) {
+        EXPECT_TRUE(testfiles::Read(IniPath()).contains(*c.kept));
+        EXPECT_TRUE(ReadIni().contains("File=" + shown + "\n"));
+        return;
+    }
+    ASSERT_TRUE(error->Shown);
+    EXPECT_EQ(error->Text, "Не удалось записать файл настроек " + IniPath() + ".");
+    EXPECT_EQ(Snapshot(IniPath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, HostileIniWindow,
+    ::testing::Values(
+        HostileIni{"Garbage", Writes(Garbage(), SettingsFile::DefaultDatabaseFile()), false,
+                   Garbage()},
+        HostileIni{"NulBytes",
+                   Writes(QByteArray(nulBytes, sizeof nulBytes - 1), QStringLiteral("db.ib")),
+                   false, QByteArray("\n\0\0\0\n[Base]\nFi\0le=hidden.ib\n", 26)},
+        HostileIni{"TenMegabyteValue",
+                   Writes("[Base]\nFile=" + tenMegabytes + "\n", QString::fromLatin1(tenMegabytes)),
+                   false, QByteArray("[Base]\n")},
+        HostileIni{"InvalidUtf8",
+                   Writes("[X]\nA=\xC0\xAF\n[Base]\nFile=\xFF/db.ib\n", u"\uFFFD/db.ib"_qs), false,
+                   QByteArray("[X]\nA=\xC0\xAF\n")},
+        HostileIni{"Folder",
+                   [](const QString& path) {
+                       EXPECT_TRUE(QDir().mkpath(path + "/inside"));
+                       return SettingsFile::DefaultDatabaseFile();
+                   },
+                   false, std::nullopt},
+        HostileIni{"ImmutableFile", Writes("[Base]\nFile=kept.ib\n", QStringLiteral("kept.ib")),
+                   true, std::nullopt}),
+    ::testing::PrintToStringParamName());
+
+struct KeyFault {
+    const char* name;
+    std::function<void(const QString& key)> spoil;
+};
+
+void PrintTo(const KeyFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyFaultWindow : public WindowFixture, public ::testing::WithParamInterface<KeyFault> {
+protected:
+    QString Counts() const {
+        return QStringLiteral("РПО/Переводы=%1/%2")
+            .arg(tricky::MainRpoCount)
+            .arg(tricky::MainRemittanceCount);
+    }
+};
+
+TEST_P(KeyFaultWindow, LeavesTheSealedTextAsThePasswordAndTheConnectionFailing) {
+    const QString database =
+        CreateServerDatabase(dir.filePath("server.fdb"), FixtureScript(QStringLiteral("tricky")));
+    const QString key = TDataProtection::DefaultKeyFile();
+    QFile::remove(key);
+    const QString sealed = TDataProtection().Protect(QString::fromUtf8(testconfig::ServerPassword));
+    const QString user = QString::fromUtf8(testconfig::ServerUser);
+
+    // With the key the sealed password opens the database.
+    WriteIniFor(database, user, sealed);
+    CreateWindows();
+    EXPECT_EQ(form1->Settings->Pass, QString::fromUtf8(testconfig::ServerPassword));
+    EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+    EXPECT_EQ(form1->Label4->Caption(), Counts());
+    form2.reset();
+    form1.reset();
+
+    GetParam().spoil(key);
+    WriteIniFor(database, user, sealed);
+    const UnexpectedModalWatch watch;
+    CreateWindows();
+    EXPECT_EQ(form1->Settings->Pass, sealed);
+    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+    EXPECT_FALSE(form1->TestConnection());
+    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, KeyFaultWindow,
+    ::testing::Values(
+        KeyFault{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); }},
+        KeyFault{"Truncated",
+                 [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(16)); }},
+        KeyFault{"WorldReadable",
+                 [](const QString& key) {
+                     ASSERT_EQ(chmod(QFile::encodeName(key).constData(), 0644), 0);
+                 }}),
+    ::testing::PrintToStringParamName());
+
+} // namespace
