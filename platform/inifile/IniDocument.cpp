@@ -47,9 +47,11 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
 
 bool IniDocument::CanHold(const QString& section, const QString& key, const QString& value) {
     const QString name = key.trimmed();
+    // A byte-order mark that starts a line is dropped when the line is read.
     return !BreaksLine(section) && !BreaksLine(key) && !BreaksLine(value) &&
            !section.contains(u']') && !name.isEmpty() && !name.contains(u'=') &&
-           !name.startsWith(u';') && !name.startsWith(u'[');
+           !name.startsWith(u';') && !name.startsWith(u'[') &&
+           !name.startsWith(QChar::ByteOrderMark);
 }
 
 void IniDocument::Parse() {
