@@ -59,8 +59,9 @@ TEST_P(HostileIniWindow, OpensWithWhatItCanReadAndClosesWithoutDamage) {
     const QString shown = c.make(IniPath());
     if (c.immutable) {
         flag = std::make_unique<ImmutableFlag>(IniPath());
-        if (!flag->Supported())
+        if (!flag->Supported()) {
             GTEST_SKIP() << "the file system of " << IniPath() << " takes no immutable flag";
+        }
     }
     const QByteArray before = Snapshot(IniPath());
 
@@ -70,8 +71,9 @@ TEST_P(HostileIniWindow, OpensWithWhatItCanReadAndClosesWithoutDamage) {
     EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
 
     std::shared_ptr<MessageBoxSeen> error;
-    if (!c.kept)
+    if (!c.kept) {
         error = AnswerMessageBox(QMessageBox::Ok);
+    }
     form1->close();
     EXPECT_FALSE(form1->isVisible());
     if (c.kept) {
