@@ -65,6 +65,10 @@ void TIBDatabase::SetConnected(bool connected) {
 }
 
 void TIBDatabase::Attach() {
+    // The library reads the name up to its first zero: what followed would be dropped
+    // silently and another file opened than the one the user sees.
+    if (DatabaseName.contains(QChar(0)))
+        throw EIBError(QStringLiteral("Путь к базе данных содержит нулевой символ"));
     handle = client.Attach(DatabaseName.toUtf8(), ParameterBlock(Params));
 }
 

@@ -82,10 +82,14 @@ protected:
             name->selectAll();
             TypeText(name, choice);
             QTest::keyClick(name, Qt::Key_Return);
-            // On the offscreen platform Return does not always reach the Open button; accept
-            // as that button would.
-            if (files->isVisible())
+            // On the offscreen platform Return does not always reach the Open button, and the
+            // dialog may still be reading the folder: accept as that button would, until it
+            // takes the name.
+            for (int tries = 0; files->isVisible() && tries < 30; ++tries) {
                 QMetaObject::invokeMethod(files, "accept");
+                if (files->isVisible())
+                    QTest::qWait(100);
+            }
             if (files->isVisible()) {
                 ADD_FAILURE() << "the file dialog did not take " << choice.toStdString();
                 files->reject();

@@ -41,6 +41,14 @@ TEST(TIBDatabase, OpensALocalPathWithTheEmbeddedEngineAndCloses) {
     EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
 }
 
+TEST(TIBDatabase, ANameWithAZeroCharacterIsRefusedRatherThanCutShort) {
+    ItemsDatabase items;
+    IbxConnection connection;
+    const QString cut = items.Name() + QChar(0) + QStringLiteral("-elsewhere.fdb");
+    EXPECT_THROW(connection.Open(cut), EIBError);
+    EXPECT_FALSE(connection.Database.Connected());
+}
+
 TEST(TIBDatabase, SettingTheCurrentValueDoesNothing) {
     ItemsDatabase items;
     IbxConnection connection;
