@@ -1,13 +1,46 @@
 #include "RunningStatementWatch.h"
 
-#include "FirebirdFixture.h"
+#include "TestConfig.h"
 
+#include <QProcess>
 #include <stdexcept>
 
-RunningStatementWatch::RunningStatementWatch(QString database, QString textStart,
+namespace {
+
+constexpr int AnswerWithinMs = 10'000;
+
+// Each poll ends its transaction: the next one sees the monitoring tables as they are then.
+QByteArray PollFor(QString textStart) {
+    textStart.replace('\'', QStringLiteral("''"));
+    return QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                          "MON$ATTACHMENT_ID <> current_connection and MON$SQL_TEXT "
+                          "starting with '%1';\ncommit;\n")
+        .arg(textStart)
+        .toUtf8();
+}
+
+// The login goes in the environment, out of the process list.
+QProcessEnvironment TestUserEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QString::fromUtf8(testconfig::ServerUser));
+    environment.insert(QStringLiteral("ISC_PASSWORD"),
+                       QString::fromUtf8(testconfig::ServerPassword));
+    return environment;
+}
+
+[[noreturn]] void Fail(QProcess& isql, const QString& what) {
+    throw std::runtime_error(
+        (what + QStringLiteral(": ") + QString::fromLocal8Bit(isql.readAll())).toStdString());
+}
+
+} // namespace
+
+RunningStatementWatch::RunningStatementWatch(QString database, const QString& textStart,
                                              std::function<void()> seen)
-    : database(std::move(database)), textStart(std::move(textStart)), seen(std::move(seen)),
-      thread([this] { Watch(); }) {}
+    : database(std::move(database)), poll(PollFor(textStart)), seen(std::move(seen)),
+      thread([this] { Watch(); }) {
+    answering.get_future().wait();
+}
 
 RunningStatementWatch::~RunningStatementWatch() {
     stopping = true;
@@ -24,28 +57,53 @@ bool RunningStatementWatch::Stop() {
     return found;
 }
 
-// Each query is a fresh attachment, so each sees the monitoring tables as they are now.
-bool RunningStatementWatch::StatementRuns() const {
-    QString start = textStart;
-    start.replace('\'', QStringLiteral("''"));
-    return firebird::QueryInteger(
-               database,
-               QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
-                              "MON$ATTACHMENT_ID <> current_connection and MON$SQL_TEXT "
-                              "starting with '%1'")
-                   .arg(start)) > 0;
+bool RunningStatementWatch::StatementRuns(QProcess& isql) const {
+    isql.write(poll);
+    for (;;) {
+        if (!isql.canReadLine() && !isql.waitForReadyRead(AnswerWithinMs))
+            Fail(isql, QStringLiteral("isql-fb stopped answering"));
+        const QString line = QString::fromLocal8Bit(isql.readLine()).trimmed();
+        if (line.isEmpty())
+            continue;
+        bool isNumber = false;
+        const qint64 running = line.toLongLong(&isNumber);
+        if (!isNumber)
+            Fail(isql, line);
+        return running > 0;
+    }
+}
+
+void RunningStatementWatch::Open(QProcess& isql) {
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
+    if (!isql.waitForStarted())
+        Fail(isql, QStringLiteral("cannot start isql-fb: ") + isql.errorString());
+    isql.write("set heading off;\n");
+    found = StatementRuns(isql);
+}
+
+void RunningStatementWatch::Poll(QProcess& isql) {
+    while (!stopping && !found)
+        found = StatementRuns(isql);
+    if (found)
+        seen();
 }
 
 void RunningStatementWatch::Watch() {
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.setProcessEnvironment(TestUserEnvironment());
     try {
-        while (!stopping) {
-            if (StatementRuns()) {
-                found = true;
-                seen();
-                return;
-            }
-        }
+        Open(isql);
     } catch (const std::exception& error) {
         failure = error.what();
     }
+    answering.set_value();
+    try {
+        if (failure.empty())
+            Poll(isql);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    isql.kill();
+    isql.waitForFinished();
 }

@@ -3,15 +3,19 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
-// Watches a database on the loopback server from a thread of its own, through isql as the
-// test user (who sees the statements of every attachment of that user), and calls `seen`
-// once, on that thread, as soon as a statement starting with `textStart` is running.
+class QProcess;
+
+// Watches a database on the loopback server from a thread of its own, through one isql
+// session as the test user (who sees the statements of every attachment of that user), and
+// calls `seen` once, on that thread, as soon as a statement starting with `textStart` runs.
 class RunningStatementWatch {
 public:
-    RunningStatementWatch(QString database, QString textStart, std::function<void()> seen);
+    // Returns once the session answers, so that nothing that follows can run unwatched.
+    RunningStatementWatch(QString database, const QString& textStart, std::function<void()> seen);
     ~RunningStatementWatch();
     RunningStatementWatch(const RunningStatementWatch&) = delete;
     RunningStatementWatch& operator=(const RunningStatementWatch&) = delete;
@@ -22,13 +26,17 @@ public:
 
 private:
     void Watch();
-    bool StatementRuns() const;
+    // Starts the session and polls once.
+    void Open(QProcess& isql);
+    void Poll(QProcess& isql);
+    bool StatementRuns(QProcess& isql) const;
 
     const QString database;
-    const QString textStart;
+    const QByteArray poll;
     const std::function<void()> seen;
     std::atomic<bool> stopping{false};
     bool found = false;
     std::string failure;
+    std::promise<void> answering;
     std::thread thread;
 };
