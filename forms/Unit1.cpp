@@ -98,9 +98,10 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
     move(clamped.Left, clamped.Top);
     Date1->SetDate(Settings->Data1.Date());
     Date2->SetDate(Settings->Data2.Date());
-    CheckDatabaseAtStartup();
+    // Named before the check, which may fail with an error of its own.
     Label1->SetCaption(Settings->File);
     Label1->SetHint(Settings->File);
+    CheckDatabaseAtStartup();
 }
 
 void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
@@ -189,9 +190,18 @@ void TForm1::Date1Change(TObject* /*Sender*/) {
         return;
     }
     ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    RpoCount = ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
-    RemittanceCount =
-        ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
+    // A count that fails leaves no counts behind, nor the connection holding the database.
+    try {
+        const int items =
+            ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
+        const int transfers =
+            ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
+        RpoCount = items;
+        RemittanceCount = transfers;
+    } catch (const Exception&) {
+        AbandonConnection();
+        throw;
+    }
     Label4->SetCaption(CountsText());
     IBDatabase1->SetConnected(false);
 }
@@ -249,13 +259,13 @@ void TForm1::DeleteSelectedRecords() {
         IBQuery1->Close();
         IBTransaction1->Commit();
     } catch (const Exception&) {
-        AbandonDeletion();
+        AbandonConnection();
         throw;
     }
     IBDatabase1->SetConnected(false);
 }
 
-void TForm1::AbandonDeletion() noexcept {
+void TForm1::AbandonConnection() noexcept {
     IBQuery1->CloseSilently();
     // Once rolled back (or given up with a lost connection) nothing is left that closing
     // the connection could commit.
@@ -263,6 +273,6 @@ void TForm1::AbandonDeletion() noexcept {
     try {
         IBDatabase1->SetConnected(false);
     } catch (const Exception&) {
-        // The failure the user must read is the one that stopped the deletion.
+        // The failure the user must read is the one that stopped the work.
     }
 }

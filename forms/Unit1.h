@@ -61,7 +61,8 @@ private:
     QString ConfirmationText() const;
     int ReadCount(const QString& statement, const QString& column);
     void DeleteSelectedRecords();
-    void AbandonDeletion() noexcept;
+    // Rolls back what a failed step left open and closes the connection; never throws.
+    void AbandonConnection() noexcept;
 };
 
 extern TForm1* Form1;
