@@ -78,9 +78,10 @@ protected:
                 files->reject();
                 return;
             }
+            // Pasted whole, as a person pastes a path: typed a key at a time, the dialog's
+            // completer wanders off into the folders of each prefix.
             name->setFocus();
-            name->selectAll();
-            TypeText(name, choice);
+            name->setText(choice);
             QTest::keyClick(name, Qt::Key_Return);
             // On the offscreen platform Return does not always reach the Open button, and the
             // dialog may still be reading the folder: accept as that button would, until it
