@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -98,6 +99,19 @@ protected:
         EXPECT_EQ(process.exitCode(), 0);
     }
 
+    // Presses "Удалить" and answers the confirmation with `key`; the confirmation, if any,
+    // is handed to `seen` before the answer.
+    void Purge(unsigned long window, const QString& key,
+               const std::function<void(unsigned long)>& seen = {}) const {
+        display->Click(window, DeleteX, DeleteY);
+        const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
+        ASSERT_NE(confirm, 0u) << "no confirmation";
+        if (seen)
+            seen(confirm);
+        display->Keys(confirm, {key});
+        ASSERT_TRUE(display->WaitUntilGone(confirm));
+    }
+
     QList<qint64> Ids(const QString& table) const {
         return QueryIntegers(database, QStringLiteral("select ID from %1 order by ID").arg(table));
     }
@@ -127,12 +141,9 @@ TEST_F(EndToEnd, PurgeAnsweredYes) {
     // 31 January becomes 30 January: item 142 and transfer 5 of the 31st stay out.
     display->Click(window, Date2DayX, Date2DayY);
     display->Keys(window, {QStringLiteral("Down")});
-    display->Click(window, DeleteX, DeleteY);
-    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
-    ASSERT_NE(confirm, 0u) << "no confirmation";
-    display->Grab(confirm).save(Artefacts() + QStringLiteral("/confirmation.png"));
-    display->Keys(confirm, {QStringLiteral("Return")});
-    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    ASSERT_NO_FATAL_FAILURE(Purge(window, QStringLiteral("Return"), [](unsigned long confirm) {
+        display->Grab(confirm).save(Artefacts() + QStringLiteral("/confirmation.png"));
+    }));
     Close(window);
 
     EXPECT_EQ(Ids(QStringLiteral("RPO")),
@@ -145,11 +156,7 @@ TEST_F(EndToEnd, PurgeAnsweredYes) {
 TEST_F(EndToEnd, PurgeAnsweredNo) {
     const unsigned long window = Start();
     ASSERT_NE(window, 0u);
-    display->Click(window, DeleteX, DeleteY);
-    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
-    ASSERT_NE(confirm, 0u) << "no confirmation";
-    display->Keys(confirm, {QStringLiteral("Escape")});
-    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    ASSERT_NO_FATAL_FAILURE(Purge(window, QStringLiteral("Escape")));
     Close(window);
     EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::AllRpo);
     EXPECT_EQ(Ids(QStringLiteral("RPOPAYSUM_VALUES")), tricky::AllPaySums);
@@ -239,11 +246,7 @@ TEST_F(EndToEnd, InstalledInAReadOnlyFolderItWorksAndSaysOnceThatItCannotSave) {
                                             QStringLiteral("sh"), QStringLiteral("-c"), confine});
     ASSERT_NE(window, 0u);
 
-    display->Click(window, DeleteX, DeleteY);
-    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
-    ASSERT_NE(confirm, 0u) << "no confirmation";
-    display->Keys(confirm, {QStringLiteral("Return")});
-    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    ASSERT_NO_FATAL_FAILURE(Purge(window, QStringLiteral("Return")));
 
     display->RequestClose(window);
     const unsigned long error = display->WaitForWindow(QStringLiteral("rpo-purge"));
