@@ -1,6 +1,6 @@
 // Build step: writes the program's icon as PNG files for the desktop's icon theme.
-#include "Glyphs.h"
-#include "TBitmap.h"
+#include "forms/Glyphs.h"
+#include "platform/forms/TBitmap.h"
 
 #include <QDir>
 #include <QGuiApplication>

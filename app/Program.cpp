@@ -1,9 +1,9 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "TApplication.h"
-#include "TerminationRequest.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "app/TerminationRequest.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "platform/forms/TApplication.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "TerminationRequest.h"
+#include "app/TerminationRequest.h"
 
-#include "FbClient.h"
+#include "platform/ibx/FbClient.h"
 
 #include <QSocketNotifier>
 #include <array>

@@ -1,5 +1,5 @@
-#include "Program.h"
-#include "TApplication.h"
+#include "app/Program.h"
+#include "platform/forms/TApplication.h"
 
 #include <QApplication>
 

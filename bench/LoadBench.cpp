@@ -5,12 +5,12 @@
 //
 // A "host:path" database is reached as the user of RPO_TEST_SERVER_USER and
 // RPO_TEST_SERVER_PASSWORD (else the test server's defaults), a local path as SYSDBA.
-#include "PeakSampler.h"
-#include "ProcessMemory.h"
-#include "PurgeStatements.h"
-#include "TApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "bench/PeakSampler.h"
+#include "bench/ProcessMemory.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "platform/forms/TApplication.h"
+#include "purge/PurgeStatements.h"
 
 #include <QApplication>
 #include <QDir>

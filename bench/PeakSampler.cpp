@@ -1,6 +1,6 @@
-#include "PeakSampler.h"
+#include "bench/PeakSampler.h"
 
-#include "ProcessMemory.h"
+#include "bench/ProcessMemory.h"
 
 #include <algorithm>
 #include <chrono>

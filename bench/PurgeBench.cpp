@@ -1,9 +1,9 @@
 // Times the program's own count refresh and deletion against isql-fb running the same
 // statements on a copy of the same database, embedded and warm.
-#include "PurgeStatements.h"
-#include "TApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "forms/Unit1.h"
+#include "forms/Unit2.h"
+#include "platform/forms/TApplication.h"
+#include "purge/PurgeStatements.h"
 
 #include <QApplication>
 #include <QDir>

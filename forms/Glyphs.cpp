@@ -1,4 +1,4 @@
-#include "Glyphs.h"
+#include "forms/Glyphs.h"
 
 const char* const SettingsGlyph[] = {
     "16 16 6 1",        "m c #FF00FF",      "k c #404040",      "g c #A0A0A0",

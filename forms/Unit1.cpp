@@ -1,14 +1,14 @@
-#include "Unit1.h"
+#include "forms/Unit1.h"
 
-#include "ConnectDatabase.h"
-#include "Glyphs.h"
-#include "PurgeStatements.h"
-#include "SettingsFile.h"
-#include "TApplication.h"
-#include "TBitmap.h"
-#include "TScreen.h"
-#include "Unit2.h"
-#include "WindowPlacement.h"
+#include "forms/Glyphs.h"
+#include "forms/Unit2.h"
+#include "forms/WindowPlacement.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TBitmap.h"
+#include "platform/forms/TScreen.h"
+#include "purge/ConnectDatabase.h"
+#include "purge/PurgeStatements.h"
+#include "settings/SettingsFile.h"
 
 TForm1* Form1 = nullptr;
 

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "TBitBtn.h"
-#include "TDateTimePicker.h"
-#include "TForm.h"
-#include "TGroupBox.h"
-#include "TIBDatabase.h"
-#include "TIBQuery.h"
-#include "TIBTransaction.h"
-#include "TLabel.h"
-#include "TSpeedButton.h"
-#include "TStaticText.h"
-#include "tsys.h"
+#include "platform/forms/TBitBtn.h"
+#include "platform/forms/TDateTimePicker.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/TGroupBox.h"
+#include "platform/forms/TLabel.h"
+#include "platform/forms/TSpeedButton.h"
+#include "platform/forms/TStaticText.h"
+#include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
+#include "settings/tsys.h"
 
 #include <memory>
 

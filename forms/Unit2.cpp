@@ -1,11 +1,11 @@
-#include "Unit2.h"
+#include "forms/Unit2.h"
 
-#include "ConnectDatabase.h"
-#include "Exception.h"
-#include "Glyphs.h"
-#include "TBitmap.h"
-#include "TScreen.h"
-#include "Unit1.h"
+#include "forms/Glyphs.h"
+#include "forms/Unit1.h"
+#include "platform/core/Exception.h"
+#include "platform/forms/TBitmap.h"
+#include "platform/forms/TScreen.h"
+#include "purge/ConnectDatabase.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "TBitBtn.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TLabel.h"
-#include "TOpenDialog.h"
-#include "TSpeedButton.h"
+#include "platform/forms/TBitBtn.h"
+#include "platform/forms/TEdit.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/TLabel.h"
+#include "platform/forms/TOpenDialog.h"
+#include "platform/forms/TSpeedButton.h"
 
 // The settings dialog: the connection string, user name and password, a file browser for
 // the database and a test of the typed values. It holds no data of its own.

@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "forms/WindowPlacement.h"
 
 WindowPosition DefaultWindowPosition(QSize screen, QSize window) {
     return {screen.width() / 2 - window.width() / 2, screen.height() / 3 - window.height() / 2};

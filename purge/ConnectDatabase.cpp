@@ -1,4 +1,4 @@
-#include "ConnectDatabase.h"
+#include "purge/ConnectDatabase.h"
 
 void ConnectDatabase(TIBDatabase& database, const QString& file, const QString& login,
                      const QString& password) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TIBDatabase.h"
+#include "platform/ibx/TIBDatabase.h"
 
 #include <QString>
 

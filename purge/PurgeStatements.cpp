@@ -1,4 +1,4 @@
-#include "PurgeStatements.h"
+#include "purge/PurgeStatements.h"
 
 // NOT EXISTS rather than "ID not in (select PARENT_ID ...)": both select the same rows since ID
 // is a non-null key, but Firebird answers NOT IN over a million items in minutes, not seconds.

@@ -1,4 +1,4 @@
-#include "SettingsDate.h"
+#include "settings/SettingsDate.h"
 
 namespace {
 const QString fileFormat = QStringLiteral("dd.MM.yyyy");

@@ -1,8 +1,8 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "SettingsDate.h"
-#include "TDataProtection.h"
-#include "TIniFile.h"
+#include "platform/inifile/TIniFile.h"
+#include "platform/protect/TDataProtection.h"
+#include "settings/SettingsDate.h"
 
 #include <QCoreApplication>
 

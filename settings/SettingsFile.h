@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tsys.h"
+#include "settings/tsys.h"
 
 #include <QDate>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDateTime.h"
+#include "platform/core/TDateTime.h"
 
 #include <QString>
 

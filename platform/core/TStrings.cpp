@@ -1,4 +1,4 @@
-#include "TStrings.h"
+#include "platform/core/TStrings.h"
 
 QString TStrings::Values(const QString& name) const {
     for (const QString& line : lines) {

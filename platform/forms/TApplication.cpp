@@ -1,6 +1,6 @@
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
-#include "TForm.h"
+#include "platform/forms/TForm.h"
 
 #include <QApplication>
 #include <QFileInfo>

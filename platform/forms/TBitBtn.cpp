@@ -1,7 +1,7 @@
-#include "TBitBtn.h"
+#include "platform/forms/TBitBtn.h"
 
-#include "TApplication.h"
-#include "TBitmap.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TBitmap.h"
 
 TBitBtn::TBitBtn(QWidget* parent, const char* name) : TControl<QPushButton>(parent, name) {
     setAutoDefault(false);

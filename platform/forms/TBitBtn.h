@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TControl.h"
-#include "TForm.h"
-#include "TNotifyEvent.h"
+#include "platform/forms/TControl.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/TNotifyEvent.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "TBitmap.h"
+#include "platform/forms/TBitmap.h"
 
 #include <QBitmap>
 #include <QImage>

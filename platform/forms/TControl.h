@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFont.h"
+#include "platform/forms/TFont.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "TDateTimePicker.h"
+#include "platform/forms/TDateTimePicker.h"
 
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
 #include <QRegularExpression>
 #include <QSignalBlocker>

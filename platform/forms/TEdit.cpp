@@ -1,4 +1,4 @@
-#include "TEdit.h"
+#include "platform/forms/TEdit.h"
 
 #include <QProxyStyle>
 

@@ -1,4 +1,4 @@
-#include "TFont.h"
+#include "platform/forms/TFont.h"
 
 #include <QApplication>
 #include <QWidget>

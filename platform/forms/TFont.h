@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TColor.h"
+#include "platform/forms/TColor.h"
 
 class QWidget;
 

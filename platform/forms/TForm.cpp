@@ -1,6 +1,6 @@
-#include "TForm.h"
+#include "platform/forms/TForm.h"
 
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TFont.h"
-#include "TNotifyEvent.h"
+#include "platform/forms/TFont.h"
+#include "platform/forms/TNotifyEvent.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TLabel.h"
+#include "platform/forms/TLabel.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "TOpenDialog.h"
+#include "platform/forms/TOpenDialog.h"
 
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "TScreen.h"
+#include "platform/forms/TScreen.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
-#include "TSpeedButton.h"
+#include "platform/forms/TSpeedButton.h"
 
-#include "TApplication.h"
-#include "TBitmap.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TBitmap.h"
 
 TSpeedButton::TSpeedButton(QWidget* parent, const char* name)
     : TControl<QToolButton>(parent, name) {

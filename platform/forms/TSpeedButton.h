@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TControl.h"
-#include "TNotifyEvent.h"
+#include "platform/forms/TControl.h"
+#include "platform/forms/TNotifyEvent.h"
 
 #include <QToolButton>
 

@@ -1,4 +1,4 @@
-#include "TStaticText.h"
+#include "platform/forms/TStaticText.h"
 
 TStaticText::TStaticText(QWidget* parent, const char* name) : TControl<QLabel>(parent, name) {
     setTextFormat(Qt::PlainText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 // A failure of the database components. For a failure reported by the client library the
 // message is the library's own text, its lines joined by "\r\n", and the codes are those of

@@ -1,6 +1,6 @@
-#include "FbClient.h"
+#include "platform/ibx/FbClient.h"
 
-#include "EIBError.h"
+#include "platform/ibx/EIBError.h"
 
 #include <QStringList>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
-#include "ResultRow.h"
+#include "platform/ibx/ResultRow.h"
 
-#include "EIBError.h"
+#include "platform/ibx/EIBError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TField.h"
+#include "platform/ibx/TField.h"
 
 #include <cstddef>
 #include <ibase.h>

@@ -1,6 +1,6 @@
-#include "TField.h"
+#include "platform/ibx/TField.h"
 
-#include "EIBError.h"
+#include "platform/ibx/EIBError.h"
 
 #include <cstring>
 #include <ibase.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TStrings.h"
+#include "platform/core/TStrings.h"
 
 #include <QObject>
 #include <ibase.h>

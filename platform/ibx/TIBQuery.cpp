@@ -1,9 +1,9 @@
-#include "TIBQuery.h"
+#include "platform/ibx/TIBQuery.h"
 
-#include "EIBError.h"
-#include "FbClient.h"
-#include "TIBDatabase.h"
-#include "TIBTransaction.h"
+#include "platform/ibx/EIBError.h"
+#include "platform/ibx/FbClient.h"
+#include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBTransaction.h"
 
 #include <utility>
 

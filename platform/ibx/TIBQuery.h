@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ResultRow.h"
-#include "TStrings.h"
+#include "platform/core/TStrings.h"
+#include "platform/ibx/ResultRow.h"
 
 #include <QObject>
 #include <ibase.h>

@@ -1,8 +1,8 @@
-#include "TIBTransaction.h"
+#include "platform/ibx/TIBTransaction.h"
 
-#include "EIBError.h"
-#include "FbClient.h"
-#include "TIBDatabase.h"
+#include "platform/ibx/EIBError.h"
+#include "platform/ibx/FbClient.h"
+#include "platform/ibx/TIBDatabase.h"
 
 #include <array>
 #include <utility>

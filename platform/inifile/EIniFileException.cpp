@@ -1,4 +1,4 @@
-#include "EIniFileException.h"
+#include "platform/inifile/EIniFileException.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "IniDocument.h"
+#include "platform/inifile/IniDocument.h"
 
 namespace {
 const QByteArray utf8Bom("\xEF\xBB\xBF");

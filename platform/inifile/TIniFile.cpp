@@ -1,7 +1,7 @@
-#include "TIniFile.h"
+#include "platform/inifile/TIniFile.h"
 
-#include "EIniFileException.h"
-#include "IniDocument.h"
+#include "platform/inifile/EIniFileException.h"
+#include "platform/inifile/IniDocument.h"
 
 #include <QFile>
 #include <QSaveFile>

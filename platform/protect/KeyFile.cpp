@@ -1,7 +1,7 @@
-#include "KeyFile.h"
+#include "platform/protect/KeyFile.h"
 
-#include "Exception.h"
-#include "SecretKey.h"
+#include "platform/core/Exception.h"
+#include "platform/protect/SecretKey.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SecretKey.h"
+#include "platform/protect/SecretKey.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
-#include "TDataProtection.h"
+#include "platform/protect/TDataProtection.h"
 
-#include "Exception.h"
-#include "SecretKey.h"
+#include "platform/core/Exception.h"
+#include "platform/protect/SecretKey.h"
 
 #include <QDir>
 #include <sodium.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyFile.h"
+#include "platform/protect/KeyFile.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 // Runs where the Firebird client library cannot be loaded (CTest hides it in a mount namespace
 // of this test alone): the program must say which library it misses and end cleanly.
-#include "ModalAnswers.h"
-#include "Program.h"
-#include "QtPrinters.h"
-#include "Unit1.h"
+#include "app/Program.h"
+#include "forms/Unit1.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The built program as a person meets it: its own process on a real X server, driven with
 // the mouse and the keyboard from outside, its results read from the database and data.ini.
-#include "FirebirdFixture.h"
-#include "PurgeStatements.h"
-#include "QtPrinters.h"
-#include "TestConfig.h"
-#include "TestFiles.h"
-#include "XDisplay.h"
+#include "purge/PurgeStatements.h"
+#include "tests/e2e/XDisplay.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestConfig.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

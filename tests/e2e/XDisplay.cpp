@@ -1,4 +1,4 @@
-#include "XDisplay.h"
+#include "tests/e2e/XDisplay.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,12 +1,12 @@
 // Settings that point at something the program cannot work on: the main window paints the
 // path red and says nothing, the settings dialog's test shows the engine's own text, nothing
 // is written anywhere, and the window works again once it is pointed at a good database.
-#include "FirebirdFixture.h"
-#include "ModalAnswers.h"
-#include "TApplication.h"
-#include "TestConfig.h"
-#include "TestFiles.h"
-#include "WindowFixture.h"
+#include "platform/forms/TApplication.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestConfig.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDirIterator>
 #include <QMap>

@@ -1,9 +1,9 @@
 // A refresh that connects but cannot count (a login without the right to read one of the
 // tables): the window shows the engine's text, keeps no counts and no connection open, and
 // counts again once the right is there.
-#include "FirebirdFixture.h"
-#include "ModalAnswers.h"
-#include "WindowFixture.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
 
 namespace {
 

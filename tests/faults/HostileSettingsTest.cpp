@@ -1,11 +1,11 @@
 // A connection string, login and password that read as SQL: the engine receives the path and
 // the login exactly as typed, the only statements that reach it are the ones made from the
 // two dates, and the deletion removes what it removes with ordinary settings.
-#include "FirebirdFixture.h"
-#include "ModalAnswers.h"
-#include "PurgeStatements.h"
-#include "TestConfig.h"
-#include "WindowFixture.h"
+#include "purge/PurgeStatements.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestConfig.h"
 
 #include <QDir>
 #include <QTest>

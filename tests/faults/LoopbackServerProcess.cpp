@@ -1,7 +1,7 @@
-#include "LoopbackServerProcess.h"
+#include "tests/faults/LoopbackServerProcess.h"
 
-#include "ProjectTool.h"
-#include "TestConfig.h"
+#include "tests/faults/ProjectTool.h"
+#include "tests/support/TestConfig.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

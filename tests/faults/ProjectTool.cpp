@@ -1,6 +1,6 @@
-#include "ProjectTool.h"
+#include "tests/faults/ProjectTool.h"
 
-#include "TestConfig.h"
+#include "tests/support/TestConfig.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "RunningStatementWatch.h"
+#include "tests/faults/RunningStatementWatch.h"
 
-#include "TestConfig.h"
+#include "tests/support/TestConfig.h"
 
 #include <QProcess>
 #include <stdexcept>

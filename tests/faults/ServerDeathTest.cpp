@@ -1,14 +1,14 @@
 // The loopback server killed while the window's deletion runs through it: the transaction
 // dies with the server, so every selected row is still there afterwards (or, had the commit
 // got through, all are gone) and never a part; the window says so and goes on working.
-#include "FirebirdFixture.h"
-#include "LoopbackServerProcess.h"
-#include "ModalAnswers.h"
-#include "ProjectTool.h"
-#include "PurgeStatements.h"
-#include "RunningStatementWatch.h"
-#include "TestConfig.h"
-#include "WindowFixture.h"
+#include "purge/PurgeStatements.h"
+#include "tests/faults/LoopbackServerProcess.h"
+#include "tests/faults/ProjectTool.h"
+#include "tests/faults/RunningStatementWatch.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestConfig.h"
 
 #include <QTest>
 #include <future>

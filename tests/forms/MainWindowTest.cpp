@@ -1,11 +1,11 @@
-#include "ConnectDatabase.h"
-#include "FirebirdFixture.h"
-#include "ModalAnswers.h"
-#include "PurgeStatements.h"
-#include "SettingsFile.h"
-#include "TScreen.h"
-#include "TestConfig.h"
-#include "WindowFixture.h"
+#include "platform/forms/TScreen.h"
+#include "purge/ConnectDatabase.h"
+#include "purge/PurgeStatements.h"
+#include "settings/SettingsFile.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestConfig.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "FirebirdFixture.h"
-#include "Keyboard.h"
-#include "ModalAnswers.h"
-#include "TApplication.h"
-#include "TestConfig.h"
-#include "TestFiles.h"
-#include "WindowFixture.h"
+#include "platform/forms/TApplication.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/Keyboard.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestConfig.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QDir>

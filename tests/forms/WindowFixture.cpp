@@ -1,9 +1,9 @@
-#include "WindowFixture.h"
+#include "tests/forms/WindowFixture.h"
 
-#include "FirebirdFixture.h"
-#include "PurgeStatements.h"
-#include "TApplication.h"
-#include "TestFiles.h"
+#include "platform/forms/TApplication.h"
+#include "purge/PurgeStatements.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // The input is the file, optionally followed by two NULs and, separated by NULs, the section,
 // key and value to write and the section and key of one more lookup. Without them each of
 // the program's own keys is written in turn.
-#include "IniDocument.h"
+#include "platform/inifile/IniDocument.h"
 
 #include <QList>
 #include <algorithm>

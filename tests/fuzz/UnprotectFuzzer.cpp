@@ -2,7 +2,7 @@
 // Protect sealed with the same key opens, and it opens to what was sealed.
 //
 // The key is fixed, so the texts of corpus/unprotect, sealed with it, open on every run.
-#include "TDataProtection.h"
+#include "platform/protect/TDataProtection.h"
 
 #include <QFile>
 #include <QTemporaryDir>

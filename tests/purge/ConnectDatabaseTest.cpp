@@ -1,11 +1,11 @@
 // Opening the connection from a login: a connection left open is closed first (committing its
 // work), and Params holds exactly the two login lines as they were given.
-#include "ConnectDatabase.h"
+#include "purge/ConnectDatabase.h"
 
-#include "EIBError.h"
-#include "FirebirdFixture.h"
-#include "TIBQuery.h"
-#include "TIBTransaction.h"
+#include "platform/ibx/EIBError.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
+#include "tests/support/FirebirdFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

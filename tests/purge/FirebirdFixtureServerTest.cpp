@@ -1,7 +1,7 @@
 // A database made for the loopback server is reached through the server, as the test user,
 // who owns it. Needs the server running (tools/fbserver start).
-#include "FirebirdFixture.h"
-#include "TestConfig.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/TestConfig.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

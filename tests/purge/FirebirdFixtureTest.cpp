@@ -1,6 +1,6 @@
 // The database tests rely on these helpers to fail loudly: a fixture that let an isql error
 // pass would make every count and survivor check meaningless.
-#include "FirebirdFixture.h"
+#include "tests/support/FirebirdFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The statements on a real database: the fixture's rows against each selection rule, and the
 // NOT EXISTS form against the NOT IN form it replaced, which must select exactly the same rows.
-#include "FirebirdFixture.h"
-#include "PurgeStatements.h"
+#include "purge/PurgeStatements.h"
+#include "tests/support/FirebirdFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "PurgeStatements.h"
+#include "purge/PurgeStatements.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

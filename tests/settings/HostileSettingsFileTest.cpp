@@ -1,10 +1,10 @@
 // data.ini files that a crash, a careless hand or another program could leave: the settings
 // load with defaults where nothing can be read, and no save damages what it cannot replace.
-#include "EIniFileException.h"
-#include "ImmutableFlag.h"
-#include "QtPrinters.h"
-#include "SettingsFixture.h"
-#include "TestFiles.h"
+#include "platform/inifile/EIniFileException.h"
+#include "tests/settings/ImmutableFlag.h"
+#include "tests/settings/SettingsFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ImmutableFlag.h"
+#include "tests/settings/ImmutableFlag.h"
 
 #include <QFile>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "SettingsDate.h"
+#include "settings/SettingsDate.h"
 
 #include <gtest/gtest.h>
 

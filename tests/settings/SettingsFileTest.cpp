@@ -1,9 +1,9 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
-#include "EIniFileException.h"
-#include "SettingsDate.h"
-#include "TDataProtection.h"
-#include "TestFiles.h"
+#include "platform/inifile/EIniFileException.h"
+#include "platform/protect/TDataProtection.h"
+#include "settings/SettingsDate.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The user's key as data.ini's password meets it: a key that is missing or not the user's
 // alone opens nothing, the password then reads as the text stored, and only the next save
 // puts a fresh key of the user's own in its place.
-#include "QtPrinters.h"
-#include "SettingsFixture.h"
-#include "TDataProtection.h"
-#include "TestFiles.h"
+#include "platform/protect/TDataProtection.h"
+#include "tests/settings/SettingsFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFileInfo>
 #include <functional>

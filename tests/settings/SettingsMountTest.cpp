@@ -1,11 +1,11 @@
 // Faults that take a file system of the test's own: a full disk and a read-only mount. The
 // test starts itself again under unshare, in a mount namespace of its own, so nobody else
 // sees its mounts and they go when it ends.
-#include "EIniFileException.h"
-#include "Exception.h"
-#include "QtPrinters.h"
-#include "SettingsFixture.h"
-#include "TestFiles.h"
+#include "platform/core/Exception.h"
+#include "platform/inifile/EIniFileException.h"
+#include "tests/settings/SettingsFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,15 +1,15 @@
 // The main window started on a hostile data.ini or a spoilt key, as the program starts it:
 // it opens with what it can read, never crashes, and on closing either saves or says why it
 // could not, leaving the file as it was.
-#include "FirebirdFixture.h"
-#include "ImmutableFlag.h"
-#include "ModalAnswers.h"
-#include "SettingsFile.h"
-#include "SettingsFixture.h"
-#include "TDataProtection.h"
-#include "TestConfig.h"
-#include "TestFiles.h"
-#include "WindowFixture.h"
+#include "platform/protect/TDataProtection.h"
+#include "settings/SettingsFile.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/settings/ImmutableFlag.h"
+#include "tests/settings/SettingsFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestConfig.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

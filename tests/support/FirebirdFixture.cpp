@@ -1,6 +1,6 @@
-#include "FirebirdFixture.h"
+#include "tests/support/FirebirdFixture.h"
 
-#include "TestConfig.h"
+#include "tests/support/TestConfig.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Entry of the window tests: real widgets on Qt's offscreen platform, whose primary screen is
 // 1024 x 768 at 96 dpi unless the caller chose a platform itself. The user's private data
 // folder is a fresh one, so no test touches a real key.
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
 #include <QApplication>
 #include <QDir>

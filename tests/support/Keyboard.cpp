@@ -1,4 +1,4 @@
-#include "Keyboard.h"
+#include "tests/support/Keyboard.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "ModalAnswers.h"
+#include "tests/support/ModalAnswers.h"
 
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "FirebirdFixture.h"
-#include "TestConfig.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/TestConfig.h"
 
 #include <QDir>
 #include <QFileInfo>

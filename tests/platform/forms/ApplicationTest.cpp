@@ -1,5 +1,5 @@
-#include "ModalAnswers.h"
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
+#include "tests/support/ModalAnswers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "TApplication.h"
-#include "TBitBtn.h"
-#include "TBitmap.h"
-#include "TDateTimePicker.h"
-#include "TEdit.h"
-#include "TForm.h"
-#include "TLabel.h"
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TBitBtn.h"
+#include "platform/forms/TBitmap.h"
+#include "platform/forms/TDateTimePicker.h"
+#include "platform/forms/TEdit.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/TLabel.h"
 
 #include <QApplication>
 #include <QImage>

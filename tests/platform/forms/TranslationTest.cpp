@@ -1,4 +1,4 @@
-#include "TApplication.h"
+#include "platform/forms/TApplication.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

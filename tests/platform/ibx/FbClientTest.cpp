@@ -1,8 +1,8 @@
 // Loading the client library: a library that is missing, or that lacks the functions, is
 // reported by name, with the loader's reason.
-#include "FbClient.h"
+#include "platform/ibx/FbClient.h"
 
-#include "EIBError.h"
+#include "platform/ibx/EIBError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "IbxConnection.h"
+#include "tests/platform/ibx/IbxConnection.h"
 
-#include "FirebirdFixture.h"
+#include "tests/support/FirebirdFixture.h"
 
 IbxConnection::IbxConnection() {
     Database.DefaultTransaction = &Transaction;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TIBDatabase.h"
-#include "TIBQuery.h"
-#include "TIBTransaction.h"
+#include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "LoopbackServer.h"
+#include "tests/platform/ibx/LoopbackServer.h"
 
-#include "TestConfig.h"
+#include "tests/support/TestConfig.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

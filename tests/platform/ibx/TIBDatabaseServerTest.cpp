@@ -1,10 +1,10 @@
 // "host:path" through the loopback server (tools/fbserver start) as the test user: the login
 // the server refuses, work committed when the connection closes, and no attachment left behind.
-#include "EIBError.h"
-#include "FirebirdFixture.h"
-#include "IbxConnection.h"
-#include "LoopbackServer.h"
-#include "TestConfig.h"
+#include "platform/ibx/EIBError.h"
+#include "tests/platform/ibx/IbxConnection.h"
+#include "tests/platform/ibx/LoopbackServer.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/TestConfig.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,7 +1,7 @@
 // Opening and closing a connection with the embedded engine: what closing does to the open
 // transaction and queries, the engine's error texts, and that no attachment is left behind.
-#include "EIBError.h"
-#include "IbxConnection.h"
+#include "platform/ibx/EIBError.h"
+#include "tests/platform/ibx/IbxConnection.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Running statements: the first row of a select read as 32-bit integers, statements that do not
 // return rows, the library's error texts, and that no statement is left allocated.
-#include "EIBError.h"
-#include "IbxConnection.h"
+#include "platform/ibx/EIBError.h"
+#include "tests/platform/ibx/IbxConnection.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,7 +1,7 @@
 // Transactions: ending them, a commit the database refuses, and what the transaction
 // parameters change (isolation, access, lock waits) as a second connection sees it.
-#include "EIBError.h"
-#include "IbxConnection.h"
+#include "platform/ibx/EIBError.h"
+#include "tests/platform/ibx/IbxConnection.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "IniDocument.h"
+#include "platform/inifile/IniDocument.h"
 
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <optional>

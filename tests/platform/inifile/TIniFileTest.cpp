@@ -1,7 +1,7 @@
-#include "TIniFile.h"
+#include "platform/inifile/TIniFile.h"
 
-#include "EIniFileException.h"
-#include "TestFiles.h"
+#include "platform/inifile/EIniFileException.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

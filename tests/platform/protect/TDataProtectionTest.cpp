@@ -1,7 +1,7 @@
-#include "TDataProtection.h"
+#include "platform/protect/TDataProtection.h"
 
-#include "Exception.h"
-#include "TestFiles.h"
+#include "platform/core/Exception.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
