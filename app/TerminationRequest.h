@@ -10,6 +10,8 @@ class QSocketNotifier;
 // running deletion finished first). The embedded database engine takes these signals for
 // itself once loaded; it is asked to pass them on instead of shutting itself down.
 class TerminationRequest : public QObject {
+    Q_OBJECT
+
 public:
     explicit TerminationRequest(std::function<void()> onRequest);
     ~TerminationRequest() override;

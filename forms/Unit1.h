@@ -17,6 +17,8 @@
 // The main window: which database the program works on, the date range, the counts of what
 // that range would delete, and the button that deletes it.
 class TForm1 : public TForm {
+    Q_OBJECT
+
 public:
     explicit TForm1(QWidget* owner);
 

@@ -10,6 +10,8 @@
 // The settings dialog: the connection string, user name and password, a file browser for
 // the database and a test of the typed values. It holds no data of its own.
 class TForm2 : public TForm {
+    Q_OBJECT
+
 public:
     explicit TForm2(QWidget* owner);
 

@@ -9,6 +9,8 @@
 // A push button with a picture. A button with a modal result closes its form with it.
 // No button is ever the default one: Enter does not press it.
 class TBitBtn : public TControl<QPushButton> {
+    Q_OBJECT
+
 public:
     TBitBtn(QWidget* parent, const char* name);
 

@@ -9,6 +9,8 @@
 // change the user makes, each calendar step included; a date set from code reports nothing.
 // Its day, month and year are stepped with the arrow keys; Tab moves on to the next control.
 class TDateTimePicker : public TControl<QDateEdit> {
+    Q_OBJECT
+
 public:
     TDateTimePicker(QWidget* parent, const char* name);
 

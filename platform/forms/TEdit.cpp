@@ -4,6 +4,8 @@
 
 // Qt draws a password with the style's own bullet; this form asks for a chosen character.
 class TEdit::MaskStyle : public QProxyStyle {
+    Q_OBJECT
+
 public:
     explicit MaskStyle(QChar mask) : mask(mask) {}
 
@@ -32,3 +34,5 @@ void TEdit::SetPasswordChar(QChar mask) {
     setStyle(maskStyle);
     setEchoMode(QLineEdit::Password);
 }
+
+#include "TEdit.moc"

@@ -6,6 +6,8 @@
 
 // A one-line text field; with a password character every character shows as that one.
 class TEdit : public TControl<QLineEdit> {
+    Q_OBJECT
+
 public:
     TEdit(QWidget* parent, const char* name);
     ~TEdit() override;

@@ -12,6 +12,8 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 // the client size is fixed, since every form here has a single, non-resizable border.
 // Neither Enter nor Esc closes a form: only its buttons and its close box do.
 class TForm : public QDialog {
+    Q_OBJECT
+
 public:
     using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 

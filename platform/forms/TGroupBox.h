@@ -6,6 +6,8 @@
 
 // A captioned frame; its controls are placed relative to its top-left corner.
 class TGroupBox : public TControl<QGroupBox> {
+    Q_OBJECT
+
 public:
     TGroupBox(QWidget* parent, const char* name) : TControl<QGroupBox>(parent, name) {}
 

@@ -7,6 +7,8 @@
 // A text label. Without word wrap it shows its caption's first line only, cut at its width;
 // the caption itself keeps every line. Text is always plain: a message is never markup.
 class TLabel : public TControl<QLabel> {
+    Q_OBJECT
+
 public:
     TLabel(QWidget* parent, const char* name);
 

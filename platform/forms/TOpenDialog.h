@@ -6,6 +6,8 @@
 // The file-open dialog. Its filter is written as pairs "description|patterns|...". Qt's own
 // dialog is used, never a native one, so it looks and behaves the same everywhere.
 class TOpenDialog : public QObject {
+    Q_OBJECT
+
 public:
     TOpenDialog(QObject* owner, const char* name);
 

@@ -7,6 +7,8 @@
 
 // A button with a picture that never takes the focus.
 class TSpeedButton : public TControl<QToolButton> {
+    Q_OBJECT
+
 public:
     TSpeedButton(QWidget* parent, const char* name);
 

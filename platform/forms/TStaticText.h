@@ -6,6 +6,8 @@
 
 // A sunken, centred text field that takes no focus.
 class TStaticText : public TControl<QLabel> {
+    Q_OBJECT
+
 public:
     TStaticText(QWidget* parent, const char* name);
 

@@ -94,11 +94,16 @@ protected:
     void InSettings(const std::function<void(TForm2&)>& work) {
         bool shown = false;
         Application->AnswerNextModal([&](QWidget* dialog) {
-            auto& settings = dynamic_cast<TForm2&>(*dialog);
+            auto* settings = qobject_cast<TForm2*>(dialog);
+            if (!settings) {
+                ADD_FAILURE() << "expected the settings dialog";
+                dialog->close();
+                return;
+            }
             shown = true;
-            work(settings);
-            if (settings.isVisible())
-                settings.close();
+            work(*settings);
+            if (settings->isVisible())
+                settings->close();
         });
         QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
         ASSERT_TRUE(shown);

@@ -40,7 +40,7 @@ protected:
     std::shared_ptr<DialogSeen> OpenSettings(const std::function<void(TForm2&)>& answer) {
         auto seen = std::make_shared<DialogSeen>();
         Application->AnswerNextModal([seen, answer](QWidget* dialog) {
-            auto* form = dynamic_cast<TForm2*>(dialog);
+            auto* form = qobject_cast<TForm2*>(dialog);
             if (!form) {
                 ADD_FAILURE() << "expected the settings dialog";
                 dialog->close();

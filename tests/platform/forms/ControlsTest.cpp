@@ -14,7 +14,10 @@
 
 namespace {
 
-struct PickerForm : TForm {
+class PickerForm : public TForm {
+    Q_OBJECT
+
+public:
     PickerForm() : TForm(nullptr, "PickerForm") {
         SetClientSize(300, 100);
         first = new TDateTimePicker(this, "First");
@@ -103,7 +106,10 @@ TEST(Edit, PasswordCharacterMasksEveryCharacter) {
     EXPECT_EQ(edit.Text(), QStringLiteral("секрет"));
 }
 
-struct ButtonForm : TForm {
+class ButtonForm : public TForm {
+    Q_OBJECT
+
+public:
     ButtonForm() : TForm(nullptr, "ButtonForm") {
         SetClientSize(200, 80);
         ok = new TBitBtn(this, "Ok");
@@ -165,3 +171,5 @@ TEST(Bitmap, MagentaIsTransparentAndTheRestOpaque) {
 }
 
 } // namespace
+
+#include "ControlsTest.moc"
