@@ -6,6 +6,7 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
+#include "purge/AbandonedRunGuard.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
@@ -191,18 +192,14 @@ void TForm1::Date1Change(TObject* /*Sender*/) {
     }
     ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
     // A count that fails leaves no counts behind, nor the connection holding the database.
-    try {
-        const int items =
-            ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
-        const int transfers =
-            ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
-        RpoCount = items;
-        RemittanceCount = transfers;
-    } catch (const Exception&) {
-        AbandonConnection();
-        throw;
-    }
+    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1);
+    const int items = ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
+    const int transfers =
+        ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
+    RpoCount = items;
+    RemittanceCount = transfers;
     Label4->SetCaption(CountsText());
+    guard.Finish();
     IBDatabase1->SetConnected(false);
 }
 
@@ -248,31 +245,16 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
 void TForm1::DeleteSelectedRecords() {
     const TBusyCursor busy;
     ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    try {
-        IBQuery1->Close();
+    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1);
+    IBQuery1->Close();
+    IBQuery1->SQL.Clear();
+    for (const QString& statement : PurgeStatements(Date1->Date(), Date2->Date())) {
         IBQuery1->SQL.Clear();
-        for (const QString& statement : PurgeStatements(Date1->Date(), Date2->Date())) {
-            IBQuery1->SQL.Clear();
-            IBQuery1->SQL.Add(statement);
-            IBQuery1->ExecSQL();
-        }
-        IBQuery1->Close();
-        IBTransaction1->Commit();
-    } catch (const Exception&) {
-        AbandonConnection();
-        throw;
+        IBQuery1->SQL.Add(statement);
+        IBQuery1->ExecSQL();
     }
+    IBQuery1->Close();
+    IBTransaction1->Commit();
+    guard.Finish();
     IBDatabase1->SetConnected(false);
-}
-
-void TForm1::AbandonConnection() noexcept {
-    IBQuery1->CloseSilently();
-    // Once rolled back (or given up with a lost connection) nothing is left that closing
-    // the connection could commit.
-    IBTransaction1->RollbackSilently();
-    try {
-        IBDatabase1->SetConnected(false);
-    } catch (const Exception&) {
-        // The failure the user must read is the one that stopped the work.
-    }
 }

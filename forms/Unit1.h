@@ -63,8 +63,6 @@ private:
     QString ConfirmationText() const;
     int ReadCount(const QString& statement, const QString& column);
     void DeleteSelectedRecords();
-    // Rolls back what a failed step left open and closes the connection; never throws.
-    void AbandonConnection() noexcept;
 };
 
 extern TForm1* Form1;

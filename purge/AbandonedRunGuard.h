@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
+
+// Guards the work a handler does on the connection it has just opened. A run that ends
+// without Finish(), by a failure or otherwise, is abandoned: the query is closed, the
+// transaction rolled back and the connection closed, so that closing it later cannot commit
+// half of the work.
+class AbandonedRunGuard {
+public:
+    AbandonedRunGuard(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query)
+        : database(database), transaction(transaction), query(query) {}
+    // Never throws.
+    ~AbandonedRunGuard();
+    AbandonedRunGuard(const AbandonedRunGuard&) = delete;
+    AbandonedRunGuard& operator=(const AbandonedRunGuard&) = delete;
+
+    // The work is done; the connection is left to close the ordinary way.
+    void Finish() { finished = true; }
+
+private:
+    TIBDatabase& database;
+    TIBTransaction& transaction;
+    TIBQuery& query;
+    bool finished = false;
+};

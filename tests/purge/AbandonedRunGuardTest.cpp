@@ -1,0 +1,108 @@
+// The guard of a handler's run on a real database: a run left without Finish(), by returning
+// or by a failure, leaves no connection open and none of its work behind, and the failure
+// that stopped it is the one that comes out; a finished run is left to close the ordinary
+// way, which commits it.
+#include "purge/AbandonedRunGuard.h"
+
+#include "platform/ibx/EIBError.h"
+#include "purge/ConnectDatabase.h"
+#include "tests/support/FirebirdFixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int ItemCount = 3;
+
+enum class Leaving { ByReturning, ByFailure };
+
+void PrintTo(Leaving leaving, std::ostream* out) {
+    *out << (leaving == Leaving::ByReturning ? "returning" : "failure");
+}
+
+class AbandonedRunGuardTest : public ::testing::Test {
+protected:
+    AbandonedRunGuardTest() {
+        database.DefaultTransaction = &transaction;
+        transaction.DefaultDatabase = &database;
+        query.Database = &database;
+        query.Transaction = &transaction;
+    }
+
+    void SetUp() override {
+        firebird::CreateDatabase(path, QStringLiteral("create table items (id integer);\n"
+                                                      "insert into items values (1);\n"
+                                                      "insert into items values (2);\n"
+                                                      "insert into items values (3);\n"));
+        ConnectDatabase(database, path, QStringLiteral("SYSDBA"), QString());
+    }
+
+    void Execute(const QString& statement) {
+        query.SQL.Clear();
+        query.SQL.Add(statement);
+        query.ExecSQL();
+    }
+
+    // Deletes every item and leaves a select open, as a run stopped midway does.
+    void DoHalfTheWork() {
+        Execute(QStringLiteral("delete from items"));
+        query.SQL.Clear();
+        query.SQL.Add(QStringLiteral("select count(*) as n from items"));
+        query.Open();
+    }
+
+    // Counted by isql, whose embedded engine can open the file only once this process holds
+    // it no more.
+    qint64 ItemsByIsql() const {
+        return firebird::QueryInteger(path, QStringLiteral("select count(*) from items"));
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("items.fdb"));
+    TIBDatabase database{nullptr};
+    TIBTransaction transaction{nullptr};
+    TIBQuery query{nullptr};
+};
+
+class AbandonedRun : public AbandonedRunGuardTest, public ::testing::WithParamInterface<Leaving> {
+protected:
+    void Run() {
+        AbandonedRunGuard guard(database, transaction, query);
+        DoHalfTheWork();
+        if (GetParam() == Leaving::ByFailure)
+            Execute(QStringLiteral("delete from missing_table"));
+    }
+};
+
+TEST_P(AbandonedRun, ClosesEverythingAndKeepsNoneOfTheWork) {
+    try {
+        Run();
+        EXPECT_EQ(GetParam(), Leaving::ByReturning) << "the failing statement went through";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(GetParam(), Leaving::ByFailure) << error.what();
+        EXPECT_TRUE(error.Message.contains(QLatin1String("MISSING_TABLE"))) << error.what();
+    }
+    EXPECT_FALSE(query.Active());
+    EXPECT_FALSE(transaction.InTransaction());
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(ItemsByIsql(), ItemCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, AbandonedRun,
+                         ::testing::Values(Leaving::ByReturning, Leaving::ByFailure));
+
+TEST_F(AbandonedRunGuardTest, AFinishedRunIsLeftOpenAndClosingCommitsIt) {
+    {
+        AbandonedRunGuard guard(database, transaction, query);
+        DoHalfTheWork();
+        guard.Finish();
+    }
+    EXPECT_TRUE(query.Active());
+    EXPECT_TRUE(transaction.InTransaction());
+    ASSERT_TRUE(database.Connected());
+    database.SetConnected(false);
+    EXPECT_EQ(ItemsByIsql(), 0);
+}
+
+} // namespace
