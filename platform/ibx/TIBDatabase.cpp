@@ -34,8 +34,17 @@ QByteArray ParameterBlock(const TStrings& params) {
     return block;
 }
 
-template <class Item> void Remove(std::vector<Item*>& items, Item* item) {
+template <class Item> void Remove(std::vector<QPointer<Item>>& items, Item* item) {
     items.erase(std::remove(items.begin(), items.end(), item), items.end());
+}
+
+// On a copy of the list, which ending an item changes; an item already gone is skipped.
+template <class Item, class Action>
+void ForEachLeft(const std::vector<QPointer<Item>>& items, Action action) {
+    for (const QPointer<Item>& item : std::vector(items)) {
+        if (item)
+            action(*item);
+    }
 }
 
 } // namespace
@@ -46,8 +55,8 @@ TIBDatabase::~TIBDatabase() {
     if (!Connected())
         return;
     CloseQueries();
-    for (TIBTransaction* transaction : std::vector(openTransactions))
-        transaction->RollbackSilently();
+    ForEachLeft(openTransactions,
+                [](TIBTransaction& transaction) { transaction.RollbackSilently(); });
     try {
         client.Detach(handle);
     } catch (const Exception&) {
@@ -84,13 +93,11 @@ void TIBDatabase::Detach() {
 }
 
 void TIBDatabase::CloseQueries() noexcept {
-    for (TIBQuery* query : std::vector(openQueries))
-        query->CloseSilently();
+    ForEachLeft(openQueries, [](TIBQuery& query) { query.CloseSilently(); });
 }
 
 void TIBDatabase::EndTransactions() noexcept {
-    for (TIBTransaction* transaction : std::vector(openTransactions))
-        transaction->EndSilently();
+    ForEachLeft(openTransactions, [](TIBTransaction& transaction) { transaction.EndSilently(); });
 }
 
 void TIBDatabase::TransactionStarted(TIBTransaction* transaction) {

@@ -3,6 +3,7 @@
 #include "platform/core/TStrings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <ibase.h>
 #include <vector>
 
@@ -13,6 +14,8 @@ class TIBTransaction;
 // A connection to a Firebird database. DatabaseName goes to the client library unchanged: a
 // local path opens the file with the embedded engine, "host:path" goes to that server. The
 // Params lines user_name and password give the login; no character set is sent.
+// The connection, its transactions and its queries may be deleted in any order: what refers
+// to one that is gone reads null.
 class TIBDatabase : public QObject {
     Q_OBJECT
 
@@ -29,7 +32,7 @@ public:
     // Kept for the form's settings: there is no login dialog, the login comes from Params.
     bool LoginPrompt = false;
     // The transaction of the queries that name none of their own.
-    TIBTransaction* DefaultTransaction = nullptr;
+    QPointer<TIBTransaction> DefaultTransaction;
     QString ServerType = QStringLiteral("IBServer");
 
     bool Connected() const { return handle != 0; }
@@ -54,6 +57,6 @@ private:
 
     FbClient& client;
     isc_db_handle handle = 0;
-    std::vector<TIBTransaction*> openTransactions;
-    std::vector<TIBQuery*> openQueries;
+    std::vector<QPointer<TIBTransaction>> openTransactions;
+    std::vector<QPointer<TIBQuery>> openQueries;
 };

@@ -16,7 +16,8 @@ TIBQuery::~TIBQuery() {
 TIBTransaction& TIBQuery::ReadyTransaction() const {
     if (!Database || !Database->Connected())
         throw EIBError(QStringLiteral("База данных не подключена"));
-    TIBTransaction* transaction = Transaction ? Transaction : Database->DefaultTransaction;
+    TIBTransaction* transaction =
+        Transaction ? Transaction.data() : Database->DefaultTransaction.data();
     if (!transaction)
         throw EIBError(QStringLiteral("Не задана транзакция запроса"));
     if (!transaction->InTransaction())

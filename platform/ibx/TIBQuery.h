@@ -4,6 +4,7 @@
 #include "platform/ibx/ResultRow.h"
 
 #include <QObject>
+#include <QPointer>
 #include <ibase.h>
 #include <memory>
 
@@ -22,8 +23,8 @@ public:
     TIBQuery(const TIBQuery&) = delete;
     TIBQuery& operator=(const TIBQuery&) = delete;
 
-    TIBDatabase* Database = nullptr;
-    TIBTransaction* Transaction = nullptr;
+    QPointer<TIBDatabase> Database;
+    QPointer<TIBTransaction> Transaction;
     TStrings SQL;
 
     // Runs the select of SQL and makes its first row current.
@@ -46,6 +47,6 @@ private:
 
     isc_stmt_handle statement = 0;
     // The connection the open statement belongs to, which tracks it while it is open.
-    TIBDatabase* database = nullptr;
+    QPointer<TIBDatabase> database;
     std::unique_ptr<ResultRow> row;
 };

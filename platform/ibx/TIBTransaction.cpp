@@ -113,6 +113,7 @@ void TIBTransaction::RollbackSilently() noexcept {
 }
 
 void TIBTransaction::Forget() {
-    database->TransactionEnded(this);
+    if (database)
+        database->TransactionEnded(this);
     database = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/TStrings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <ibase.h>
 
 class TIBDatabase;
@@ -22,7 +23,7 @@ public:
     TIBTransaction(const TIBTransaction&) = delete;
     TIBTransaction& operator=(const TIBTransaction&) = delete;
 
-    TIBDatabase* DefaultDatabase = nullptr;
+    QPointer<TIBDatabase> DefaultDatabase;
     // How the transaction ends when its connection closes.
     TTransactionAction DefaultAction = TTransactionAction::TACommit;
     TStrings Params;
@@ -46,5 +47,5 @@ private:
 
     isc_tr_handle handle = 0;
     // The connection it was started on, which tracks it while it is open.
-    TIBDatabase* database = nullptr;
+    QPointer<TIBDatabase> database;
 };
