@@ -4,7 +4,8 @@
 // peak memory of the client and, through a server, of the server.
 //
 // A "host:path" database is reached as the user of RPO_TEST_SERVER_USER and
-// RPO_TEST_SERVER_PASSWORD (else the test server's defaults), a local path as SYSDBA.
+// RPO_TEST_SERVER_PASSWORD (bench/run-load takes them from tools/fbserver), a local path as
+// SYSDBA.
 #include "bench/PeakSampler.h"
 #include "bench/ProcessMemory.h"
 #include "forms/Unit1.h"
@@ -41,8 +42,8 @@ bool ThroughServer(const QString& database) {
 Login LoginFor(const QString& database) {
     if (!ThroughServer(database))
         return {QStringLiteral("SYSDBA"), QString()};
-    return {qEnvironmentVariable("RPO_TEST_SERVER_USER", QStringLiteral("rpotest")),
-            qEnvironmentVariable("RPO_TEST_SERVER_PASSWORD", QStringLiteral("rpotest-pw"))};
+    return {qEnvironmentVariable("RPO_TEST_SERVER_USER"),
+            qEnvironmentVariable("RPO_TEST_SERVER_PASSWORD")};
 }
 
 // The login goes to isql in its environment, out of the process list.

@@ -5,8 +5,8 @@
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestServer.h"
 
 #include <QDirIterator>
 #include <QMap>
@@ -21,8 +21,9 @@ struct BadTarget {
     const char* name;
     // Makes the target in the folder and returns the connection string.
     QString (*make)(const QString& folder);
-    QString login;
-    QString password;
+    // Read when the case runs: the test server's login exists only once it has started.
+    QString (*login)();
+    QString (*password)();
     // The engine's text, its lines joined by CR LF; %1 is the connection string.
     const char* message;
 };
@@ -60,7 +61,7 @@ QString Empty(const QString& folder) {
 QString ClosedPort(const QString& folder) {
     const QString path = folder + QStringLiteral("/tricky.fdb");
     CreateDatabase(path, FixtureScript(QStringLiteral("tricky")));
-    return QStringLiteral("127.0.0.1/3051:") + path;
+    return QStringLiteral("127.0.0.1/%1:%2").arg(testserver::ClosedPort()).arg(path);
 }
 
 QString Served(const QString& folder) {
@@ -115,7 +116,7 @@ TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNoth
     const QString folder = dir.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString database = target.make(folder);
-    WriteIniFor(database, target.login, target.password);
+    WriteIniFor(database, target.login(), target.password());
     const QByteArray ini = testfiles::Read(IniPath());
     const QMap<QString, QByteArray> files = Contents(folder);
 
@@ -140,7 +141,7 @@ TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNoth
     EXPECT_EQ(seen.hint, message);
     EXPECT_EQ(seen.caption, seen.hint.section(QStringLiteral("\r\n"), 0, 0));
     EXPECT_EQ(seen.colour, QColor(255, 0, 0));
-    EXPECT_FALSE(seen.hint.contains(target.password)) << seen.hint;
+    EXPECT_FALSE(seen.hint.contains(target.password())) << seen.hint;
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_EQ(testfiles::Read(IniPath()), ini);
     EXPECT_EQ(Contents(folder), files);
@@ -156,8 +157,18 @@ TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNoth
     EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
 }
 
-const QString TestUser = QString::fromUtf8(testconfig::ServerUser);
-const QString TestPassword = QString::fromUtf8(testconfig::ServerPassword);
+QString TestUser() {
+    return testserver::User();
+}
+QString TestPassword() {
+    return testserver::Password();
+}
+QString SqlLikeUser() {
+    return QStringLiteral("x' OR 1=1 --");
+}
+QString SqlLikePassword() {
+    return QStringLiteral("' OR '1'='1' --");
+}
 const char* const RefusedLogin = "Your user name and password are not defined. Ask your "
                                  "database administrator to set up a Firebird login.";
 
@@ -184,10 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
                               "Unable to complete network request to host \"127.0.0.1\".\r\n"
                               "Failed to establish a connection."},
-                    BadTarget{"WrongUser", Served, QStringLiteral("x' OR 1=1 --"), TestPassword,
-                              RefusedLogin},
-                    BadTarget{"WrongPassword", Served, TestUser, QStringLiteral("' OR '1'='1' --"),
-                              RefusedLogin}),
+                    BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin},
+                    BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin}),
     [](const testing::TestParamInfo<BadTarget>& info) { return std::string(info.param.name); });
 
 } // namespace

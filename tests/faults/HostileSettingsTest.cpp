@@ -5,7 +5,7 @@
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QTest>
@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reaches, HostileSettings,
     testing::Values(Reach{"Embedded", false, QStringLiteral("X' OR 1=1 --"),
                           QStringLiteral("' OR '1'='1'; delete from RPO; --")},
-                    Reach{"Server", true, QString::fromUtf8(testconfig::ServerUser),
-                          QString::fromUtf8(testconfig::ServerPassword)}),
+                    Reach{"Server", true, testserver::User(), testserver::Password()}),
     [](const testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -15,10 +15,19 @@ namespace {
 
 constexpr int GoneWithinMs = 10'000;
 
+// tools/fbserver for the state folder the tests read.
+QProcessEnvironment ServerEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBSERVER_STATE_DIR"),
+                       QString::fromUtf8(testconfig::ServerStateDir));
+    return environment;
+}
+
 pid_t RunningServer() {
     QString status;
     try {
-        status = RunProjectTool(QStringLiteral("fbserver"), {QStringLiteral("status")});
+        status = RunProjectTool(QStringLiteral("fbserver"), {QStringLiteral("status")},
+                                ServerEnvironment());
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string("the loopback server does not run: start it with "
                                              "tools/fbserver start\n") +
@@ -30,16 +39,6 @@ pid_t RunningServer() {
     if (!match.hasMatch())
         throw std::runtime_error("the loopback server does not answer: " + status.toStdString());
     return match.captured(1).toInt();
-}
-
-// The test login goes to tools/fbserver in its environment, out of every process list.
-QProcessEnvironment ServerEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("RPO_TEST_SERVER_USER"),
-                       QString::fromUtf8(testconfig::ServerUser));
-    environment.insert(QStringLiteral("RPO_TEST_SERVER_PASSWORD"),
-                       QString::fromUtf8(testconfig::ServerPassword));
-    return environment;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "tests/faults/RunningStatementWatch.h"
 
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QProcess>
 #include <stdexcept>
@@ -22,9 +22,8 @@ QByteArray PollFor(QString textStart) {
 // The login goes in the environment, out of the process list.
 QProcessEnvironment TestUserEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), QString::fromUtf8(testconfig::ServerUser));
-    environment.insert(QStringLiteral("ISC_PASSWORD"),
-                       QString::fromUtf8(testconfig::ServerPassword));
+    environment.insert(QStringLiteral("ISC_USER"), testserver::User());
+    environment.insert(QStringLiteral("ISC_PASSWORD"), testserver::Password());
     return environment;
 }
 

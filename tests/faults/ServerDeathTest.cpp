@@ -8,7 +8,7 @@
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QTest>
 #include <future>
@@ -46,7 +46,7 @@ QString Counts(qint64 items, qint64 transfers) {
 // The sample belongs to SYSDBA; the test user gets the rights a host grants its operators.
 QString MakeSample(const QString& path) {
     RunProjectTool(QStringLiteral("make-sample-db"), QStringList{path} + SampleArguments);
-    const QString user = QString::fromUtf8(testconfig::ServerUser);
+    const QString user = testserver::User();
     RunScript(path, QStringLiteral("grant select, delete on RPO to user %1;\n"
                                    "grant select, delete on REMITTANCE to user %1;\n"
                                    "grant select, delete on RPOPAYSUM_VALUES to user %1;\n")
@@ -74,11 +74,10 @@ TEST_F(ServerDeath, KilledDuringTheDeletesLeavesAllOrNothingAndTheWindowGoesOn) 
     CopyDatabase(sample, path);
     auto clean = std::async(std::launch::async, CleanRun, cleanCopy);
 
-    const QString database = ServerConnectionString(path);
-    const QString password = QString::fromUtf8(testconfig::ServerPassword);
+    const QString database = testserver::ConnectionString(path);
+    const QString password = testserver::Password();
     WriteIni(QStringLiteral("[]\nData1=%1\nData2=%2\n[Base]\nFile=%3\nLogin=%4\nPass=%5\n")
-                 .arg(DateText(First), DateText(Last), database,
-                      QString::fromUtf8(testconfig::ServerUser), password));
+                 .arg(DateText(First), DateText(Last), database, testserver::User(), password));
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(),
               Counts(QueryInteger(database, RpoCountQuery(First, Last)),

@@ -5,7 +5,7 @@
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -294,7 +294,7 @@ TEST_F(MainWindow, ClosesEvenWhenDataIniCannotBeWritten) {
 TEST_F(MainWindow, WrongPasswordOnTheServerPaintsThePathRedWithoutADialog) {
     const QString path = dir.filePath(QStringLiteral("server.fdb"));
     const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
-    WriteIniFor(database, QString::fromUtf8(testconfig::ServerUser), QStringLiteral("wrong"));
+    WriteIniFor(database, testserver::User(), QStringLiteral("wrong"));
     const UnexpectedModalWatch watch;
     CreateWindows();
     EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
@@ -306,8 +306,7 @@ TEST_F(MainWindow, WrongPasswordOnTheServerPaintsThePathRedWithoutADialog) {
 TEST_F(MainWindow, CountsAndDeletesThroughTheServer) {
     const QString path = dir.filePath(QStringLiteral("server.fdb"));
     const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
-    WriteIniFor(database, QString::fromUtf8(testconfig::ServerUser),
-                QString::fromUtf8(testconfig::ServerPassword));
+    WriteIniFor(database, testserver::User(), testserver::Password());
     CreateWindows();
     EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
     EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));

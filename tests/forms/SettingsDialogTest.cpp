@@ -3,8 +3,8 @@
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/Keyboard.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,8 +215,8 @@ TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheS
     } seen;
     OpenSettings([&](TForm2& dialog) {
         Retype(dialog.Edit1, database);
-        Retype(dialog.Edit2, QString::fromUtf8(testconfig::ServerUser));
-        Retype(dialog.Edit3, QString::fromUtf8(testconfig::ServerPassword));
+        Retype(dialog.Edit2, testserver::User());
+        Retype(dialog.Edit3, testserver::Password());
         QTest::mouseClick(dialog.SpeedButton2, Qt::LeftButton);
         seen.okCaption = dialog.Label4->Caption();
         seen.okHint = dialog.Label4->Hint();

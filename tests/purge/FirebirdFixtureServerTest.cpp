@@ -1,7 +1,7 @@
 // A database made for the loopback server is reached through the server, as the test user,
 // who owns it. Needs the server running (tools/fbserver start).
 #include "tests/support/FirebirdFixture.h"
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,8 +15,9 @@ TEST(FirebirdFixtureServerTest, ServerDatabaseIsReachedRemotelyAsItsOwner) {
         directory.filePath(QStringLiteral("served.fdb")),
         QStringLiteral("create table T (ID integer); commit; insert into T values (7);"));
 
-    EXPECT_EQ(database, QStringLiteral("%1:%2").arg(QString::fromUtf8(testconfig::ServerHost),
-                                                    directory.filePath("served.fdb")));
+    EXPECT_EQ(database, QStringLiteral("localhost/%1:%2")
+                            .arg(testserver::Port())
+                            .arg(directory.filePath("served.fdb")));
     EXPECT_EQ(firebird::QueryInteger(database, QStringLiteral("select ID from T")), 7);
     EXPECT_EQ(firebird::QueryInteger(database,
                                      QStringLiteral("select count(*) from MON$ATTACHMENTS where "
@@ -26,7 +27,7 @@ TEST(FirebirdFixtureServerTest, ServerDatabaseIsReachedRemotelyAsItsOwner) {
     EXPECT_EQ(firebird::QueryInteger(
                   database, QStringLiteral("select count(*) from MON$DATABASE where "
                                            "MON$OWNER = upper('%1') and current_user = upper('%1')")
-                                .arg(QString::fromUtf8(testconfig::ServerUser))),
+                                .arg(testserver::User())),
               1);
 }
 

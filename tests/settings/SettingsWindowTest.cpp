@@ -8,8 +8,8 @@
 #include "tests/settings/SettingsFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,13 +133,13 @@ TEST_P(KeyFaultWindow, LeavesTheSealedTextAsThePasswordAndTheConnectionFailing) 
         CreateServerDatabase(dir.filePath("server.fdb"), FixtureScript(QStringLiteral("tricky")));
     const QString key = TDataProtection::DefaultKeyFile();
     QFile::remove(key);
-    const QString sealed = TDataProtection().Protect(QString::fromUtf8(testconfig::ServerPassword));
-    const QString user = QString::fromUtf8(testconfig::ServerUser);
+    const QString sealed = TDataProtection().Protect(testserver::Password());
+    const QString user = testserver::User();
 
     // With the key the sealed password opens the database.
     WriteIniFor(database, user, sealed);
     CreateWindows();
-    EXPECT_EQ(form1->Settings->Pass, QString::fromUtf8(testconfig::ServerPassword));
+    EXPECT_EQ(form1->Settings->Pass, testserver::Password());
     EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
     EXPECT_EQ(form1->Label4->Caption(), Counts());
     form2.reset();

@@ -1,6 +1,7 @@
 #include "tests/support/FirebirdFixture.h"
 
 #include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,9 +46,8 @@ QProcessEnvironment IsqlEnvironment(const QString& database) {
     environment.remove(QStringLiteral("ISC_USER"));
     environment.remove(QStringLiteral("ISC_PASSWORD"));
     if (!database.isEmpty() && !IsEmbedded(database)) {
-        environment.insert(QStringLiteral("ISC_USER"), QString::fromUtf8(testconfig::ServerUser));
-        environment.insert(QStringLiteral("ISC_PASSWORD"),
-                           QString::fromUtf8(testconfig::ServerPassword));
+        environment.insert(QStringLiteral("ISC_USER"), testserver::User());
+        environment.insert(QStringLiteral("ISC_PASSWORD"), testserver::Password());
     }
     return environment;
 }
@@ -116,12 +116,8 @@ void CreateDatabase(const QString& path, const QString& script) {
 QString CreateServerDatabase(const QString& path, const QString& script) {
     // The embedded engine trusts the user it is given, so the file can be created owned by the
     // test user without that user holding the server's CREATE DATABASE privilege.
-    CreateDatabaseAs(path, QString::fromUtf8(testconfig::ServerUser), script);
-    return ServerConnectionString(path);
-}
-
-QString ServerConnectionString(const QString& path) {
-    return QString::fromUtf8(testconfig::ServerHost) + ':' + path;
+    CreateDatabaseAs(path, testserver::User(), script);
+    return testserver::ConnectionString(path);
 }
 
 void RunScript(const QString& database, const QString& script) {

@@ -7,7 +7,7 @@
 // Database helpers for the tests. They work through isql-fb, Firebird's own client tool, so that
 // a fault of the program's database components cannot hide in the fixtures. A database is named
 // either by an absolute path (embedded engine, user SYSDBA) or by a loopback connection string
-// "127.0.0.1:/path" (the server, as the test user of TestConfig.h). Any isql failure throws
+// "localhost/PORT:/path" (the test server, as its test user: TestServer.h). Any isql failure throws
 // std::runtime_error carrying isql's output, which fails the running test with that text.
 namespace firebird {
 
@@ -23,8 +23,6 @@ void CreateDatabase(const QString& path, const QString& script);
 // Creates the database file at `path` owned by the test user, runs `script` on it, and returns
 // the connection string under which the loopback server serves it.
 QString CreateServerDatabase(const QString& path, const QString& script);
-
-QString ServerConnectionString(const QString& path);
 
 // Runs `script` on an existing database; a transaction it leaves open is committed at its end.
 void RunScript(const QString& database, const QString& script);

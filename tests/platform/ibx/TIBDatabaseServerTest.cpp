@@ -2,9 +2,8 @@
 // the server refuses, work committed when the connection closes, and no attachment left behind.
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
-#include "tests/platform/ibx/LoopbackServer.h"
 #include "tests/support/FirebirdFixture.h"
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -16,16 +15,16 @@ constexpr const char* RefusedLogin = "Your user name and password are not define
                                      "database administrator to set up a Firebird login.";
 
 QString TestUser() {
-    return QString::fromUtf8(testconfig::ServerUser);
+    return testserver::User();
 }
 QString TestPassword() {
-    return QString::fromUtf8(testconfig::ServerPassword);
+    return testserver::Password();
 }
 
 class TIBDatabaseServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(LoopbackServerAnswers());
+        ASSERT_TRUE(testserver::Answers());
         items.emplace(ItemsDatabase::Reach::Server);
     }
 
@@ -71,8 +70,8 @@ TEST_F(TIBDatabaseServerTest, AWrongPasswordIsRefusedWithTheServersTextAndLeaves
 // The client library would take ISC_USER and ISC_PASSWORD for a login that names no user; an
 // empty name is sent as it is and the server refuses it.
 TEST_F(TIBDatabaseServerTest, AnEmptyUserNameIsSentAndNotReplacedFromTheEnvironment) {
-    qputenv("ISC_USER", testconfig::ServerUser);
-    qputenv("ISC_PASSWORD", testconfig::ServerPassword);
+    qputenv("ISC_USER", testserver::User().toUtf8());
+    qputenv("ISC_PASSWORD", testserver::Password().toUtf8());
     try {
         connection.Open(items->Name(), QString(), QString());
         ADD_FAILURE() << "logged in with an empty user name";

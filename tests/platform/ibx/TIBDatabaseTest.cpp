@@ -2,6 +2,7 @@
 // transaction and queries, the engine's error texts, and that no attachment is left behind.
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
+#include "tests/support/TestServer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -83,6 +84,7 @@ TEST(TIBDatabase, ANonAsciiLoginIsSentAsUtf8) {
 }
 
 struct OpenFailure {
+    // %1 is a scratch folder, %2 a loopback port where nothing listens.
     const char* databaseName;
     // The error text; for a file, %1 is its path.
     const char* message;
@@ -98,7 +100,10 @@ class TIBDatabaseOpenFailure : public ::testing::TestWithParam<OpenFailure> {};
 TEST_P(TIBDatabaseOpenFailure, RaisesTheEnginesTextAndStaysClosed) {
     const OpenFailure& failure = GetParam();
     QTemporaryDir folder;
-    const QString databaseName = QString::fromUtf8(failure.databaseName).arg(folder.path());
+    const QString databaseName =
+        QString::fromUtf8(failure.databaseName)
+            .replace(QStringLiteral("%2"), QString::number(testserver::ClosedPort()))
+            .arg(folder.path());
     IbxConnection connection;
     try {
         connection.Open(databaseName);
@@ -118,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Error while trying to open file\r\n"
                                   "No such file or directory",
                                   isc_io_error},
-                      // Nothing listens on this port, so the client's own network text comes back.
-                      OpenFailure{"127.0.0.1/3051:%1/x.fdb",
+                      // The client's own network text comes back.
+                      OpenFailure{"127.0.0.1/%2:%1/x.fdb",
                                   "Unable to complete network request to host \"127.0.0.1\".\r\n"
                                   "Failed to establish a connection.",
                                   isc_network_error}));
