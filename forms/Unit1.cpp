@@ -96,7 +96,7 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
     const WindowPosition defaults = DefaultWindowPosition(screen, window);
     LoadSettings(defaults.Left, defaults.Top);
     const WindowPosition clamped = ClampWindowPosition({Left(), Top()}, screen, window);
-    move(clamped.Left, clamped.Top);
+    SetPosition(clamped.Left, clamped.Top);
     Date1->SetDate(Settings->Data1.Date());
     Date2->SetDate(Settings->Data2.Date());
     // Named before the check, which may fail with an error of its own.
@@ -117,8 +117,9 @@ void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
 
 void TForm1::LoadSettings(int defaultLeft, int defaultTop) {
     SettingsFile(SettingsFile::FileNextToExecutable())
-        .Load(*Settings, {defaultLeft, defaultTop},
-              [this](SettingsFile::Placement placement) { move(placement.Left, placement.Top); });
+        .Load(*Settings, {defaultLeft, defaultTop}, [this](SettingsFile::Placement placement) {
+            SetPosition(placement.Left, placement.Top);
+        });
 }
 
 void TForm1::SaveSettings() {
@@ -127,7 +128,7 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
-    Form2->move(Left(), Top());
+    Form2->SetPosition(Left(), Top());
     if (Form2->ShowModal() != mrOk)
         return;
     Settings->File = Form2->Edit1->Text();

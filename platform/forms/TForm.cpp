@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QWindow>
 
 TForm::TForm(QWidget* owner, const char* name) : QDialog(owner), textFont(this) {
     setObjectName(QString::fromLatin1(name));
@@ -18,6 +19,15 @@ void TForm::SetClientSize(int width, int height) {
 
 QSize TForm::FrameSize() const {
     return frameGeometry().size();
+}
+
+// A window manager frames a window only once it is shown, so the frame of a hidden window is
+// not known yet. Its place is handed to the window system as the frame's: the window manager
+// then puts the frame there, where a client-area place would shift it by the frame's size.
+void TForm::SetPosition(int left, int top) {
+    move(left, top);
+    if (!isVisible() && windowHandle())
+        windowHandle()->setFramePosition(QPoint(left, top));
 }
 
 int TForm::Width() const {

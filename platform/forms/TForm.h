@@ -24,8 +24,10 @@ public:
 
     int Left() const { return x(); }
     int Top() const { return y(); }
-    void SetLeft(int value) { move(value, y()); }
-    void SetTop(int value) { move(x(), value); }
+    void SetLeft(int value) { SetPosition(value, y()); }
+    void SetTop(int value) { SetPosition(x(), value); }
+    // Puts the frame's top left corner at `left`, `top`.
+    void SetPosition(int left, int top);
     int Width() const;
     int Height() const;
     void SetClientSize(int width, int height);

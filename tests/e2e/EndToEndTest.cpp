@@ -34,15 +34,20 @@ QString BuiltProgram() {
 }
 
 QString Artefacts() {
-    const QString folder =
-        QString::fromUtf8(testconfig::BinaryDir) + QStringLiteral("/screenshots");
+    const QString manager = qEnvironmentVariable("RPO_E2E_WINDOW_MANAGER");
+    const QString folder = QString::fromUtf8(testconfig::BinaryDir) +
+                           QStringLiteral("/screenshots") +
+                           (manager.isEmpty() ? QString() : QLatin1Char('/') + manager);
     QDir().mkpath(folder);
     return folder;
 }
 
 class EndToEnd : public testing::Test {
 protected:
-    static void SetUpTestSuite() { display = std::make_unique<XDisplay>(); }
+    // Bare, or under the window manager the run names (RPO_E2E_WINDOW_MANAGER).
+    static void SetUpTestSuite() {
+        display = std::make_unique<XDisplay>(qEnvironmentVariable("RPO_E2E_WINDOW_MANAGER"));
+    }
     static void TearDownTestSuite() { display.reset(); }
 
     void SetUp() override {
@@ -190,6 +195,20 @@ TEST_F(EndToEnd, SettingsCancelledThenSaved) {
     Close(window);
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("File=") + second)) << ini;
+}
+
+// The stored place is the frame's: under a window manager the frame sits there and the same
+// place is stored again, so the window does not creep across the screen from run to run.
+TEST_F(EndToEnd, ThePlaceItIsGivenIsThePlaceItStores) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(display->Framed(window), !qEnvironmentVariableIsEmpty("RPO_E2E_WINDOW_MANAGER"));
+    EXPECT_EQ(display->OuterPosition(window), QPoint(100, 100));
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Left=100\n")) &&
+                ini.contains(QStringLiteral("Top=100\n")))
+        << ini;
 }
 
 TEST_F(EndToEnd, ATerminationSignalEndsItTheOrdinaryWay) {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdexcept>
@@ -12,9 +13,21 @@ Display* AsDisplay(void* display) {
     return static_cast<Display*>(display);
 }
 
+Window ParentOf(Display* x, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, window, &root, &parent, &children, &count) == 0)
+        return root;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
 } // namespace
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(const QString& windowManagerProgram) {
     server.setProcessChannelMode(QProcess::SeparateChannels);
     server.start(QStringLiteral("Xvfb"),
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -26,9 +39,54 @@ XDisplay::XDisplay() {
     display = XOpenDisplay(name.toLatin1().constData());
     if (!display)
         throw std::runtime_error("cannot open display " + name.toStdString());
+    // The program's windows come and go while the test looks at them: a request about one that
+    // has gone reads as nothing instead of ending the test with Xlib's default handler.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (!windowManagerProgram.isEmpty())
+        StartWindowManager(windowManagerProgram);
+}
+
+void XDisplay::StartWindowManager(const QString& program) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), name);
+    windowManager.setProcessEnvironment(environment);
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.start(program, {});
+    QElapsedTimer timer;
+    timer.start();
+    while (!WindowManagerRuns()) {
+        if (windowManager.state() == QProcess::NotRunning || timer.elapsed() > 20000)
+            throw std::runtime_error("the window manager " + program.toStdString() +
+                                     " did not start");
+        QThread::msleep(50);
+    }
+}
+
+// A window manager in the EWMH sense announces itself on the root window.
+bool XDisplay::WindowManagerRuns() const {
+    Display* x = AsDisplay(display);
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool announced =
+        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &items, &remaining, &data) == Success &&
+        items == 1;
+    if (data)
+        XFree(data);
+    return announced;
 }
 
 XDisplay::~XDisplay() {
+    if (windowManager.state() != QProcess::NotRunning) {
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(5000))
+            windowManager.kill();
+        windowManager.waitForFinished();
+    }
     if (display)
         XCloseDisplay(AsDisplay(display));
     server.terminate();
@@ -73,11 +131,7 @@ bool XDisplay::WaitUntilGone(unsigned long window, int timeoutMs) const {
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         XWindowAttributes attributes{};
-        XSync(AsDisplay(display), False);
-        const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         const bool exists = XGetWindowAttributes(AsDisplay(display), window, &attributes) != 0;
-        XSync(AsDisplay(display), False);
-        XSetErrorHandler(previous);
         if (!exists || attributes.map_state != IsViewable)
             return true;
         QThread::msleep(100);
@@ -90,13 +144,35 @@ void XDisplay::Click(unsigned long window, int x, int y) const {
              QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool XDisplay::HasFocus(unsigned long window) const {
+    Display* x = AsDisplay(display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot && focus != DefaultRootWindow(x)) {
+        if (focus == window)
+            return true;
+        focus = ParentOf(x, focus);
+    }
+    return false;
+}
+
+void XDisplay::WaitForFocus(unsigned long window) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (!HasFocus(window) && timer.elapsed() < FocusTimeoutMs)
+        QThread::msleep(50);
+}
+
 void XDisplay::Keys(unsigned long window, const QStringList& keys) const {
+    WaitForFocus(window);
     Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--window"), QString::number(window),
                         QStringLiteral("--delay"), QStringLiteral("50")} +
             keys);
 }
 
 void XDisplay::Type(unsigned long window, const QString& text) const {
+    WaitForFocus(window);
     Xdotool({QStringLiteral("type"), QStringLiteral("--window"), QString::number(window),
              QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
@@ -112,6 +188,22 @@ void XDisplay::RequestClose(unsigned long window) const {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x, window, False, NoEventMask, &event);
     XFlush(x);
+}
+
+bool XDisplay::Framed(unsigned long window) const {
+    Display* x = AsDisplay(display);
+    return ParentOf(x, window) != DefaultRootWindow(x);
+}
+
+QPoint XDisplay::OuterPosition(unsigned long window) const {
+    Display* x = AsDisplay(display);
+    Window outer = window;
+    for (Window parent = ParentOf(x, outer); parent != DefaultRootWindow(x);
+         parent = ParentOf(x, outer))
+        outer = parent;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, outer, &attributes);
+    return {attributes.x, attributes.y};
 }
 
 QImage XDisplay::Grab(unsigned long window) const {

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-// A virtual X server of the test's own (Xvfb, 1024 x 768) and what a person does on it:
-// find a window, click, type, press keys (xdotool, through XTest), ask a window to close as
-// a window manager would, and take a picture of it.
+// A virtual X server of the test's own (Xvfb, 1024 x 768), bare or with a window manager on it,
+// and what a person does there: find a window, click, type, press keys (xdotool, through
+// XTest), ask a window to close as a window manager would, and take a picture of it.
 class XDisplay {
 public:
-    XDisplay();
+    // `windowManager`: the program of a window manager to run on the server (openbox, say),
+    // or empty for a bare server.
+    explicit XDisplay(const QString& windowManager = {});
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
@@ -22,16 +25,30 @@ public:
     bool WaitUntilGone(unsigned long window, int timeoutMs = 20000) const;
 
     void Click(unsigned long window, int x, int y) const;
+    // Keys and text go to the window once it has the keyboard focus, as a person waits for a
+    // new window to become active before typing (a window manager gives it the focus a little
+    // after it appears); after `FocusTimeoutMs` they are sent all the same.
     void Keys(unsigned long window, const QStringList& keys) const;
     void Type(unsigned long window, const QString& text) const;
     // The close box: WM_DELETE_WINDOW, the request a window manager sends.
     void RequestClose(unsigned long window) const;
     QImage Grab(unsigned long window) const;
+    // Whether a window manager has put the window into a frame of its own.
+    bool Framed(unsigned long window) const;
+    // Where the window's outermost part (its frame, if it has one) stands on the screen.
+    QPoint OuterPosition(unsigned long window) const;
 
 private:
+    static constexpr int FocusTimeoutMs = 10000;
+
     QString Xdotool(const QStringList& arguments) const;
+    bool HasFocus(unsigned long window) const;
+    void WaitForFocus(unsigned long window) const;
+    void StartWindowManager(const QString& program);
+    bool WindowManagerRuns() const;
 
     QProcess server;
+    QProcess windowManager;
     QString name;
     void* display = nullptr;
 };
