@@ -37,6 +37,7 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
     try {
         Resolve(attachDatabase, "isc_attach_database");
         Resolve(detachDatabase, "isc_detach_database");
+        Resolve(databaseInfo, "isc_database_info");
         Resolve(startTransaction, "isc_start_transaction");
         Resolve(commitTransaction, "isc_commit_transaction");
         Resolve(rollbackTransaction, "isc_rollback_transaction");
@@ -96,6 +97,17 @@ void FbClient::Detach(isc_db_handle& database) const {
     StatusVector status{};
     detachDatabase(status.data(), &database);
     Check(status);
+}
+
+QByteArray FbClient::DatabaseInfo(isc_db_handle& database, const QByteArray& items) const {
+    // Ample for the version items, whose answer is a few short texts.
+    constexpr short AnswerSize = 1024;
+    StatusVector status{};
+    QByteArray answer(AnswerSize, '\0');
+    databaseInfo(status.data(), &database, static_cast<short>(items.size()), items.constData(),
+                 AnswerSize, answer.data());
+    Check(status);
+    return answer;
 }
 
 isc_tr_handle FbClient::StartTransaction(isc_db_handle& database,

@@ -26,6 +26,10 @@ public:
 
     isc_db_handle Attach(const QByteArray& databaseName, const QByteArray& parameters) const;
     void Detach(isc_db_handle& database) const;
+    // The server's answer to the information items `items` (isc_database_info), as the
+    // library returns it: each item's code, its length in two bytes, its value; then
+    // isc_info_end, or isc_info_truncated when the answer did not fit.
+    QByteArray DatabaseInfo(isc_db_handle& database, const QByteArray& items) const;
 
     isc_tr_handle StartTransaction(isc_db_handle& database, const QByteArray& parameters) const;
     void Commit(isc_tr_handle& transaction) const;
@@ -54,6 +58,7 @@ private:
     void* library = nullptr;
     decltype(&isc_attach_database) attachDatabase = nullptr;
     decltype(&isc_detach_database) detachDatabase = nullptr;
+    decltype(&isc_database_info) databaseInfo = nullptr;
     decltype(&isc_start_transaction) startTransaction = nullptr;
     decltype(&isc_commit_transaction) commitTransaction = nullptr;
     decltype(&isc_rollback_transaction) rollbackTransaction = nullptr;

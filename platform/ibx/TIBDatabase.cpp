@@ -57,11 +57,7 @@ TIBDatabase::~TIBDatabase() {
     CloseQueries();
     ForEachLeft(openTransactions,
                 [](TIBTransaction& transaction) { transaction.RollbackSilently(); });
-    try {
-        client.Detach(handle);
-    } catch (const Exception&) {
-        handle = 0;
-    }
+    DetachSilently();
 }
 
 void TIBDatabase::SetConnected(bool connected) {
@@ -79,9 +75,18 @@ void TIBDatabase::Attach() {
     if (DatabaseName.contains(QChar(0)))
         throw EIBError(QStringLiteral("Путь к базе данных содержит нулевой символ"));
     handle = client.Attach(DatabaseName.toUtf8(), ParameterBlock(Params));
+    try {
+        serverVersion =
+            FirebirdVersion::FromInfo(client.DatabaseInfo(handle, FirebirdVersion::InfoItems()));
+    } catch (const Exception&) {
+        // A connection that fails its first question is not kept for the next one.
+        DetachSilently();
+        throw;
+    }
 }
 
 void TIBDatabase::Detach() {
+    serverVersion.reset();
     CloseQueries();
     EndTransactions();
     try {
@@ -89,6 +94,15 @@ void TIBDatabase::Detach() {
     } catch (const Exception&) {
         handle = 0;
         throw;
+    }
+}
+
+void TIBDatabase::DetachSilently() noexcept {
+    serverVersion.reset();
+    try {
+        client.Detach(handle);
+    } catch (const Exception&) {
+        handle = 0;
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/core/TStrings.h"
+#include "platform/ibx/FirebirdVersion.h"
 
 #include <QObject>
 #include <QPointer>
 #include <ibase.h>
+#include <optional>
 #include <vector>
 
 class FbClient;
@@ -41,6 +43,9 @@ public:
     // unreported) and detaches; a failed detach raises EIBError and leaves the component
     // not connected all the same. Setting the current value does nothing.
     void SetConnected(bool connected);
+    // The version of the Firebird server, read once as the connection opens; none while not
+    // connected, and none from a server that does not tell it (InterBase).
+    const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
 
     // For the transactions and queries that work on this connection.
     isc_db_handle& Handle() { return handle; }
@@ -52,11 +57,14 @@ public:
 private:
     void Attach();
     void Detach();
+    // Gives the handle up whether or not the library could detach it.
+    void DetachSilently() noexcept;
     void CloseQueries() noexcept;
     void EndTransactions() noexcept;
 
     FbClient& client;
     isc_db_handle handle = 0;
+    std::optional<FirebirdVersion> serverVersion;
     std::vector<QPointer<TIBTransaction>> openTransactions;
     std::vector<QPointer<TIBQuery>> openQueries;
 };

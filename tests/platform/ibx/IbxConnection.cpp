@@ -34,6 +34,13 @@ void IbxConnection::Execute(const QString& statement) {
     Query.ExecSQL();
 }
 
+bool IbxConnection::EngineVersionIs(const FirebirdVersion& version) {
+    return Integer(QStringLiteral("select iif(rdb$get_context('SYSTEM', 'ENGINE_VERSION') "
+                                  "starting with '%1.%2.', 1, 0) as n from rdb$database")
+                       .arg(version.Major)
+                       .arg(version.Minor)) == 1;
+}
+
 namespace {
 
 constexpr const char* ItemsScript = "create table items (id integer not null primary key);\n"

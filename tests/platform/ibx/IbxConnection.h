@@ -20,6 +20,8 @@ public:
     // Runs a select through the query and returns its column `n`; the query is closed again.
     int Integer(const QString& select);
     void Execute(const QString& statement);
+    // Whether the engine's own version text (ENGINE_VERSION) starts with `version`'s numbers.
+    bool EngineVersionIs(const FirebirdVersion& version);
 
     TIBDatabase Database{nullptr};
     TIBTransaction Transaction{nullptr};

@@ -214,6 +214,19 @@ TEST(TIBDatabase, DestroyingTheComponentsRollsBackAndDetaches) {
     EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
 }
 
+TEST(TIBDatabase, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
+    ItemsDatabase items;
+    IbxConnection connection;
+    EXPECT_FALSE(connection.Database.ServerVersion());
+    connection.Open(items.Name());
+    ASSERT_TRUE(connection.Database.ServerVersion());
+    const FirebirdVersion version = *connection.Database.ServerVersion();
+    EXPECT_EQ(version, (FirebirdVersion{3, 0}));
+    EXPECT_TRUE(connection.EngineVersionIs(version));
+    connection.Database.SetConnected(false);
+    EXPECT_FALSE(connection.Database.ServerVersion());
+}
+
 TEST(TIBDatabase, RepeatedOpeningAndClosingLeavesNoAttachment) {
     ItemsDatabase items;
     IbxConnection watcher;
