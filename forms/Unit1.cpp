@@ -249,7 +249,8 @@ void TForm1::DeleteSelectedRecords() {
     AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1);
     IBQuery1->Close();
     IBQuery1->SQL.Clear();
-    for (const QString& statement : PurgeStatements(Date1->Date(), Date2->Date())) {
+    for (const QString& statement : PurgeStatements(
+             Date1->Date(), Date2->Date(), PaySumDeletionFor(IBDatabase1->ServerVersion()))) {
         IBQuery1->SQL.Clear();
         IBQuery1->SQL.Add(statement);
         IBQuery1->ExecSQL();

@@ -114,7 +114,9 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
               QStringLiteral("CONNECT_LOG where not (%1) and USER_NAME <> 'SYSDBA'").arg(asTyped)),
         0);
     EXPECT_EQ(Count(database, QStringLiteral("STATEMENT_LOG")), 3);
-    for (const QString& statement : PurgeStatements(tricky::MainFirst, tricky::MainLast))
+    // The window runs the per-item form on the tests' Firebird 3.
+    for (const QString& statement :
+         PurgeStatements(tricky::MainFirst, tricky::MainLast, PaySumDeletion::PerSelectedItem))
         EXPECT_EQ(
             Count(database, QStringLiteral("STATEMENT_LOG where SQL_TEXT = ") + SqlText(statement)),
             1)

@@ -55,9 +55,10 @@ QString MakeSample(const QString& path) {
 }
 
 // The same deletion uninterrupted, on a copy with the embedded engine: what "all gone" is.
+// The subquery form leaves the same rows as the window's and needs no block terminator.
 TableCounts CleanRun(const QString& copy) {
     QString script;
-    for (const QString& statement : PurgeStatements(First, Last))
+    for (const QString& statement : PurgeStatements(First, Last, PaySumDeletion::BySubquery))
         script += statement + QStringLiteral(";\n");
     RunScript(copy, script + QStringLiteral("commit;\n"));
     return TableCounts::Of(copy);

@@ -1,5 +1,6 @@
 // The statements on a real database: the fixture's rows against each selection rule, and the
-// NOT EXISTS form against the NOT IN form it replaced, which must select exactly the same rows.
+// NOT EXISTS form, with either form of the first delete, against the NOT IN form it replaced,
+// which must select exactly the same rows.
 #include "purge/PurgeStatements.h"
 #include "tests/support/FirebirdFixture.h"
 
@@ -31,9 +32,11 @@ QString WithDates(const char* statement, const QDate& first, const QDate& last) 
     return QString::fromLatin1(statement).arg(text(first), text(last));
 }
 
-// The three deletes in order, in one transaction that the script commits.
+// The three deletes in order, in one transaction that the script commits. A block holds
+// semicolons of its own, so the statements end with a terminator none of them contains.
 QString DeletionScript(const QStringList& deletes) {
-    return deletes.join(QStringLiteral(";\n")) + QStringLiteral(";\ncommit;\n");
+    return QStringLiteral("set term ^ ;\n") + deletes.join(QStringLiteral("^\n")) +
+           QStringLiteral("^\ncommit^\nset term ; ^\n");
 }
 
 QString NotInDeletionScript(const QDate& first, const QDate& last) {
@@ -43,10 +46,22 @@ QString NotInDeletionScript(const QDate& first, const QDate& last) {
     return DeletionScript(deletes);
 }
 
-QString OurDeletionScript(const QDate& first, const QDate& last) {
-    const auto statements = PurgeStatements(first, last);
+// The form the program runs on the tests' Firebird 3 unless told otherwise.
+QString OurDeletionScript(const QDate& first, const QDate& last,
+                          PaySumDeletion paySums = PaySumDeletion::PerSelectedItem) {
+    const auto statements = PurgeStatements(first, last, paySums);
     return DeletionScript(QStringList(statements.begin(), statements.end()));
 }
+
+struct OurForm {
+    const char* name;
+    const char* file;
+    PaySumDeletion paySums;
+};
+
+constexpr OurForm OurForms[] = {
+    {"NOT EXISTS, per selected item", "per-item.fdb", PaySumDeletion::PerSelectedItem},
+    {"NOT EXISTS, by subquery", "by-subquery.fdb", PaySumDeletion::BySubquery}};
 
 QList<qint64> Without(QList<qint64> all, const QList<qint64>& removed) {
     for (const qint64 id : removed)
@@ -128,15 +143,16 @@ TEST_P(PurgeSelectionTest, CountsAgreeWithTheNotInFormAndTheFixture) {
 
 TEST_P(PurgeSelectionTest, DeletesLeaveTheSameSurvivorsAsTheNotInForm) {
     const RangeCase& range = GetParam();
-    const QString ours = Copy(QStringLiteral("ours.fdb"));
     const QString notIn = Copy(QStringLiteral("not-in.fdb"));
-
-    firebird::RunScript(ours, OurDeletionScript(range.first, range.last));
     firebird::RunScript(notIn, NotInDeletionScript(range.first, range.last));
-
     const Rows expected = ExpectedSurvivors();
-    ExpectRows(RowsOf(ours), expected, "NOT EXISTS");
     ExpectRows(RowsOf(notIn), expected, "NOT IN");
+
+    for (const OurForm& form : OurForms) {
+        const QString ours = Copy(QString::fromLatin1(form.file));
+        firebird::RunScript(ours, OurDeletionScript(range.first, range.last, form.paySums));
+        ExpectRows(RowsOf(ours), expected, form.name);
+    }
 }
 
 // Delete 2 removes the counted items and no more: an item whose only child goes in the same

@@ -51,14 +51,17 @@ void PrintTo(const StatementCase& statement, std::ostream* out) {
     *out << statement.name;
 }
 
-QString Delete1(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last)[0];
+QString Delete1BySubquery(const QDate& first, const QDate& last) {
+    return PurgeStatements(first, last, PaySumDeletion::BySubquery)[0];
+}
+QString Delete1PerSelectedItem(const QDate& first, const QDate& last) {
+    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[0];
 }
 QString Delete2(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last)[1];
+    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[1];
 }
 QString Delete3(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last)[2];
+    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[2];
 }
 
 class StatementTextTest : public testing::TestWithParam<StatementCase> {};
@@ -89,10 +92,25 @@ INSTANTIATE_TEST_SUITE_P(
                       "select Count(ID) as idc1 from REMITTANCE where (REMITTANCEDATE >= "
                       "'01.01.2013') AND REMITTANCEDATE <= '31.01.2013' AND NOT EXISTS (select 1 "
                       "from RPO r where r.REMITTANCE_ID = REMITTANCE.ID)"},
-        StatementCase{"Delete1", Delete1, January1, January31,
+        StatementCase{"Delete1BySubquery", Delete1BySubquery, January1, January31,
                       "delete from RPOPAYSUM_VALUES where RPOID in (select ID from RPO where "
                       "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
                       "(select 1 from RPO c where c.PARENT_ID = RPO.ID))"},
+        StatementCase{"Delete1PerSelectedItem", Delete1PerSelectedItem, January1, January31,
+                      "execute block as declare variable ITEM_ID type of column RPO.ID; begin "
+                      "for select ID from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
+                      "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
+                      "RPO.ID) into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
+                      ":ITEM_ID; end"},
+        StatementCase{"Delete1PerSelectedItemOfOneDay",
+                      Delete1PerSelectedItem,
+                      {2013, 3, 5},
+                      {2013, 3, 5},
+                      "execute block as declare variable ITEM_ID type of column RPO.ID; begin "
+                      "for select ID from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE <= "
+                      "'05.03.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
+                      "RPO.ID) into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
+                      ":ITEM_ID; end"},
         StatementCase{"Delete2", Delete2, January1, January31,
                       "delete from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
                       "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
@@ -116,5 +134,42 @@ INSTANTIATE_TEST_SUITE_P(
                       "REMITTANCEDATE <= '09.03.2013' AND NOT EXISTS (select 1 from RPO r where "
                       "r.REMITTANCE_ID = REMITTANCE.ID)"}),
     [](const testing::TestParamInfo<StatementCase>& info) { return info.param.name; });
+
+// Only the first delete has two forms; the items and transfers go by the same statements.
+TEST(PurgeStatementsTest, TheFormChangesOnlyTheFirstDelete) {
+    const auto bySubquery = PurgeStatements(January1, January31, PaySumDeletion::BySubquery);
+    const auto perItem = PurgeStatements(January1, January31, PaySumDeletion::PerSelectedItem);
+    EXPECT_NE(bySubquery[0], perItem[0]);
+    EXPECT_EQ(bySubquery[1], perItem[1]);
+    EXPECT_EQ(bySubquery[2], perItem[2]);
+}
+
+struct ServerCase {
+    const char* name;
+    std::optional<FirebirdVersion> server;
+    PaySumDeletion expected;
+};
+
+void PrintTo(const ServerCase& server, std::ostream* out) {
+    *out << server.name;
+}
+
+class PaySumDeletionForTest : public testing::TestWithParam<ServerCase> {};
+
+TEST_P(PaySumDeletionForTest, TakesTheBlockFromFirebird25On) {
+    EXPECT_EQ(PaySumDeletionFor(GetParam().server), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PaySumDeletionForTest,
+    testing::Values(
+        ServerCase{"NoFirebirdVersion", std::nullopt, PaySumDeletion::BySubquery},
+        ServerCase{"Firebird1_5", FirebirdVersion{1, 5}, PaySumDeletion::BySubquery},
+        ServerCase{"Firebird2_0", FirebirdVersion{2, 0}, PaySumDeletion::BySubquery},
+        ServerCase{"Firebird2_1", FirebirdVersion{2, 1}, PaySumDeletion::BySubquery},
+        ServerCase{"Firebird2_5", FirebirdVersion{2, 5}, PaySumDeletion::PerSelectedItem},
+        ServerCase{"Firebird3_0", FirebirdVersion{3, 0}, PaySumDeletion::PerSelectedItem},
+        ServerCase{"Firebird5_0", FirebirdVersion{5, 0}, PaySumDeletion::PerSelectedItem}),
+    [](const testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
 
 } // namespace
