@@ -1,5 +1,7 @@
 #include "settings/SettingsDate.h"
 
+#include "platform/core/Clock.h"
+
 namespace {
 const QString fileFormat = QStringLiteral("dd.MM.yyyy");
 constexpr int halfCentury = 50;
@@ -32,7 +34,7 @@ std::optional<QDate> SettingsDate::ParseShort(const QString& text, const QLocale
 // Qt reads a two-digit year into the 1900s; a file of this program means the years around
 // now, as the platform that wrote it did.
 QDate SettingsDate::NearToday(const QDate& twoDigitYearDate) {
-    const int earliest = QDate::currentDate().year() - halfCentury;
+    const int earliest = Clock::Today().year() - halfCentury;
     int year = earliest / 100 * 100 + twoDigitYearDate.year() % 100;
     if (year < earliest) {
         year += 100;

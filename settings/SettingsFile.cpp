@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "platform/core/Clock.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
@@ -21,7 +22,7 @@ QString ReadPassword(const TIniFile& ini) {
 TDateTime ReadDate(const TIniFile& ini, const QString& key) {
     const auto date =
         SettingsDate::Parse(ini.ReadString(unnamedSection, key, QString()), QLocale::system());
-    return TDateTime::FromDate(date.value_or(QDate::currentDate()));
+    return TDateTime::FromDate(date.value_or(Clock::Today()));
 }
 } // namespace
 

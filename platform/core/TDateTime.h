@@ -11,7 +11,6 @@ public:
 
     static TDateTime FromDate(const QDate& date);
     static TDateTime FromDateTime(const QDateTime& dateTime);
-    static TDateTime CurrentDate() { return FromDate(QDate::currentDate()); }
 
     // The date part; the fraction is dropped toward the day it belongs to.
     QDate Date() const;

@@ -1,5 +1,6 @@
 #include "platform/forms/TDateTimePicker.h"
 
+#include "platform/core/Clock.h"
 #include "platform/forms/TApplication.h"
 
 #include <QRegularExpression>
@@ -9,7 +10,7 @@ TDateTimePicker::TDateTimePicker(QWidget* parent, const char* name)
     : TControl<QDateEdit>(parent, name) {
     setCalendarPopup(true);
     setDisplayFormat(ShortDateFormat(QLocale::system()));
-    setDate(QDate::currentDate());
+    setDate(Clock::Today());
     connect(this, &QDateEdit::dateChanged, this, [this] {
         if (OnChange)
             Application->HandleEvent([this] { OnChange(this); });

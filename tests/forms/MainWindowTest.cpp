@@ -52,8 +52,8 @@ TEST_F(MainWindow, WithoutDataIniStartsWithDefaultsAndWritesEveryKeyOnClose) {
     EXPECT_EQ(form1->Label1->Hint(), SettingsFile::DefaultDatabaseFile());
     EXPECT_EQ(form1->Settings->Login, QStringLiteral("sysdba"));
     EXPECT_TRUE(form1->Settings->Pass.isEmpty());
-    EXPECT_EQ(form1->Date1->Date(), QDate::currentDate());
-    EXPECT_EQ(form1->Date2->Date(), QDate::currentDate());
+    EXPECT_EQ(form1->Date1->Date(), FixedClock::TestToday());
+    EXPECT_EQ(form1->Date2->Date(), FixedClock::TestToday());
     // Nothing answers at the default place: the path is red, the status line empty.
     EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
     EXPECT_EQ(Shown(form1->Label1), QColor(255, 0, 0));
@@ -69,7 +69,7 @@ TEST_F(MainWindow, WithoutDataIniStartsWithDefaultsAndWritesEveryKeyOnClose) {
         EXPECT_TRUE(ini.contains(QLatin1String(key))) << key << "\n" << ini.toStdString();
     EXPECT_TRUE(ini.contains(QStringLiteral("[]")));
     EXPECT_TRUE(ini.contains(QStringLiteral("[Base]"), Qt::CaseInsensitive));
-    EXPECT_TRUE(ini.contains(QStringLiteral("Data1=") + DateText(QDate::currentDate())));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data1=") + DateText(FixedClock::TestToday())));
 }
 
 TEST_F(MainWindow, HasTheDesignedClientSizeControlsAndTabOrder) {

@@ -2,6 +2,7 @@
 
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>
@@ -9,7 +10,8 @@
 #include <memory>
 
 // The program's two windows as start-up makes them, on a data.ini that the test writes
-// beside the test executable, where the program looks for it.
+// beside the test executable, where the program looks for it. The clock stands at
+// FixedClock::TestNow().
 class WindowFixture : public testing::Test {
 protected:
     void SetUp() override;
@@ -32,6 +34,7 @@ protected:
     static void StepDayUp(TDateTimePicker* picker);
 
     QTemporaryDir dir;
+    FixedClock clock;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QDate today = QDate::currentDate();
+const QDate today = FixedClock::TestToday();
 const LoadedSettings saved{
     11, 22, "srv:/saved.ib", "оператор", "тайный-пароль", QDate(2013, 1, 1), QDate(2013, 1, 31)};
 

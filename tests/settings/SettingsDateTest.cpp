@@ -1,5 +1,7 @@
 #include "settings/SettingsDate.h"
 
+#include "tests/support/FixedClock.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,11 +42,14 @@ TEST(SettingsDateTest, IsReadInTheFileFormOrAShortFormat) {
     }
 }
 
-TEST(SettingsDateTest, TwoDigitYearIsWithinFiftyYearsOfToday) {
-    const int thisYear = QDate::currentDate().year();
+TEST(SettingsDateTest, TwoDigitYearIsWithinFiftyYearsOfTheClocksToday) {
     const QLocale german(QLocale::German, QLocale::Germany);
-    for (const int year : {thisYear - 50, thisYear - 1, thisYear, thisYear + 49}) {
-        EXPECT_EQ(SettingsDate::Parse("05.03." + TwoDigitYear(year), german), QDate(year, 3, 5));
+    for (const int thisYear : {2013, 2041, 2099}) {
+        const FixedClock clock(QDateTime(QDate(thisYear, 6, 1), QTime(12, 0)));
+        for (const int year : {thisYear - 50, thisYear - 1, thisYear, thisYear + 49}) {
+            EXPECT_EQ(SettingsDate::Parse("05.03." + TwoDigitYear(year), german), QDate(year, 3, 5))
+                << "in " << thisYear;
+        }
     }
 }
 

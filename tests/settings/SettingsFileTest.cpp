@@ -3,6 +3,7 @@
 #include "platform/inifile/EIniFileException.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
+#include "tests/support/FixedClock.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,8 @@ auto Fields(const tsys& record) {
                            record.Pass.toStdString(), record.Data1.Val, record.Data2.Val);
 }
 
-// The keys of the user live in the test's own folder, never in the real one.
+// The keys of the user live in the test's own folder, never in the real one; the clock stands
+// at FixedClock::TestNow().
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,6 +54,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    FixedClock clock;
     QByteArray savedDataHome;
     std::vector<SettingsFile::Placement> placed;
 };
@@ -61,7 +64,7 @@ TDateTime Day(int year, int month, int day) {
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndMakesNothing) {
-    const TDateTime today = TDateTime::CurrentDate();
+    const TDateTime today = TDateTime::FromDate(FixedClock::TestToday());
     const tsys record = Load();
     EXPECT_EQ(Fields(record),
               Fields({SettingsFile::DefaultDatabaseFile(), "sysdba", "", today, today}));
@@ -170,7 +173,7 @@ TEST_F(SettingsFileTest, WindowIsPlacedBeforeTheRestIsRead) {
 }
 
 TEST_F(SettingsFileTest, DatesAreReadInTheFileFormOrAShortFormatElseToday) {
-    const TDateTime today = TDateTime::CurrentDate();
+    const TDateTime today = TDateTime::FromDate(FixedClock::TestToday());
     const QDate march5th(2013, 3, 5);
     const std::pair<QString, TDateTime> cases[] = {
         {"05.03.2013", TDateTime::FromDate(march5th)},
@@ -192,7 +195,7 @@ TEST_F(SettingsFileTest, ReadsTheKeysWrittenByWindowsWhateverTheirCase) {
         LoadFrom("\xEF\xBB\xBF[]\r\nleft=1\r\nTOP=2\r\ndata1=05.03.2013\r\n"
                  "[BASE]\r\nfile=srv:c:\\db\\ZHTL.IB\r\nLOGIN=SYSDBA\r\npass=pw\r\n");
     EXPECT_EQ(Fields(record), Fields({"srv:c:\\db\\ZHTL.IB", "SYSDBA", "pw", Day(2013, 3, 5),
-                                      TDateTime::CurrentDate()}));
+                                      TDateTime::FromDate(FixedClock::TestToday())}));
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].Left, 1);
     EXPECT_EQ(placed[0].Top, 2);

@@ -62,7 +62,7 @@ QStringList Entries(const QString& folder) {
 }
 
 LoadedSettings DefaultSettings() {
-    const QDate today = QDate::currentDate();
+    const QDate today = FixedClock::TestToday();
     return {DefaultPlace.Left,
             DefaultPlace.Top,
             SettingsFile::DefaultDatabaseFile(),

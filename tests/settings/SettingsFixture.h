@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsFile.h"
+#include "tests/support/FixedClock.h"
 
 #include <QDate>
 #include <QString>
@@ -26,7 +27,7 @@ struct LoadedSettings {
 
 void PrintTo(const LoadedSettings& settings, std::ostream* out);
 
-// What a load gives where nothing can be read.
+// What a load gives where nothing can be read, on the fixture's clock.
 LoadedSettings DefaultSettings();
 
 // The names in a folder, hidden ones too.
@@ -39,7 +40,8 @@ QByteArray Snapshot(const QString& path);
 QByteArray Garbage();
 
 // A data.ini in a fresh folder, and the user's key in another: XDG_DATA_HOME points into the
-// test's folder while it runs, so no test touches a real key.
+// test's folder while it runs, so no test touches a real key. The clock stands at
+// FixedClock::TestNow().
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -58,6 +60,7 @@ protected:
     // The Pass value as data.ini holds it.
     QString StoredPass() const;
     QTemporaryDir dir;
+    FixedClock clock;
 
 private:
     QByteArray savedDataHome;

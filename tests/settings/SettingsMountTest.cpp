@@ -93,8 +93,8 @@ TEST_P(UnwritableDiskTest, LoadsTheFileAndSaveFailsLeavingItWhole) {
     const QString ini = folder + "/data.ini";
     const QStringList entries = Entries(folder);
 
-    EXPECT_EQ(Load(ini), (LoadedSettings{5, 6, "kept.ib", "u", "p", QDate::currentDate(),
-                                         QDate::currentDate()}));
+    EXPECT_EQ(Load(ini), (LoadedSettings{5, 6, "kept.ib", "u", "p", FixedClock::TestToday(),
+                                         FixedClock::TestToday()}));
     try {
         Save(ini, saved);
         ADD_FAILURE() << "the save did not fail";

@@ -5,6 +5,7 @@
 #include "platform/forms/TEdit.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TLabel.h"
+#include "tests/support/FixedClock.h"
 
 #include <QApplication>
 #include <QImage>
@@ -45,6 +46,12 @@ TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
     QTest::keyClick(form.first, Qt::Key_Up);
     EXPECT_EQ(form.changes, 1);
     EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+}
+
+TEST(DatePicker, StartsOnTheClocksToday) {
+    const FixedClock clock;
+    const PickerForm form;
+    EXPECT_EQ(form.first->Date(), FixedClock::TestToday());
 }
 
 TEST(DatePicker, TabLeavesThePickerInsteadOfSteppingItsSections) {
