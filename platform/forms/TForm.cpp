@@ -58,7 +58,9 @@ void TForm::DoCreate(const TNotifyEvent& onCreate) {
 
 void TForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (OnShow)
+    // The window system sends show events of its own, for a minimised window that is restored
+    // for one: OnShow is for the program's showing of the form, once each time.
+    if (OnShow && !event->spontaneous())
         Application->HandleEvent([this] { OnShow(this); });
 }
 

@@ -39,6 +39,7 @@ public:
 
     TModalResult ShowModal();
 
+    // Runs each time the program shows the form, never when the window system restores it.
     TNotifyEvent OnShow;
     TCloseQueryEvent OnCloseQuery;
 

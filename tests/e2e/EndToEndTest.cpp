@@ -197,6 +197,30 @@ TEST_F(EndToEnd, SettingsCancelledThenSaved) {
     EXPECT_TRUE(ini.contains(QStringLiteral("File=") + second)) << ini;
 }
 
+// A desktop minimises a window through its taskbar or "show desktop", and restores it later.
+TEST_F(EndToEnd, TheSettingsDialogKeepsWhatWasTypedWhenMinimisedAndRestored) {
+    if (qEnvironmentVariableIsEmpty("RPO_E2E_WINDOW_MANAGER"))
+        GTEST_SKIP() << "minimising and restoring a window is the window manager's work";
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    display->Click(window, GearX, GearY);
+    const unsigned long settings = display->WaitForWindow(SettingsTitle);
+    ASSERT_NE(settings, 0u) << "no settings dialog";
+    // The stored login is SYSDBA; the same user in lower case still works.
+    display->Keys(settings, {QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
+    display->Type(settings, QStringLiteral("sysdba"));
+
+    display->Minimise(settings);
+    ASSERT_TRUE(display->WaitUntilGone(settings, 5000)) << "the dialog was not minimised";
+    display->Activate(settings);
+    ASSERT_EQ(display->WaitForWindow(SettingsTitle, 5000), settings) << "it was not restored";
+    display->Keys(settings, {QStringLiteral("alt+Cyrillic_o")});
+    ASSERT_TRUE(display->WaitUntilGone(settings)) << "Alt+О did not save";
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Login=sysdba\n"))) << ini;
+}
+
 // The stored place is the frame's: under a window manager the frame sits there and the same
 // place is stored again, so the window does not creep across the screen from run to run.
 TEST_F(EndToEnd, ThePlaceItIsGivenIsThePlaceItStores) {

@@ -190,6 +190,14 @@ void XDisplay::RequestClose(unsigned long window) const {
     XFlush(x);
 }
 
+void XDisplay::Minimise(unsigned long window) const {
+    Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window)});
+}
+
+void XDisplay::Activate(unsigned long window) const {
+    Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+}
+
 bool XDisplay::Framed(unsigned long window) const {
     Display* x = AsDisplay(display);
     return ParentOf(x, window) != DefaultRootWindow(x);

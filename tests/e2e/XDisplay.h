@@ -32,6 +32,11 @@ public:
     void Type(unsigned long window, const QString& text) const;
     // The close box: WM_DELETE_WINDOW, the request a window manager sends.
     void RequestClose(unsigned long window) const;
+    // What a taskbar does: asks the window manager to minimise the window (WM_CHANGE_STATE),
+    // or to activate it (_NET_ACTIVE_WINDOW), which restores a minimised one. Each waits until
+    // the window is hidden or shown; without a window manager nothing happens.
+    void Minimise(unsigned long window) const;
+    void Activate(unsigned long window) const;
     QImage Grab(unsigned long window) const;
     // Whether a window manager has put the window into a frame of its own.
     bool Framed(unsigned long window) const;

@@ -165,6 +165,31 @@ TEST_F(SettingsDialog, CancelAfterTypingChangesNothingAnywhere) {
     EXPECT_EQ(testfiles::Read(IniPath()), iniBefore);
 }
 
+// A desktop minimises a window through its taskbar or "show desktop" and restores it later;
+// the window system then shows the dialog again, and what the user typed must stay.
+TEST_F(SettingsDialog, MinimisedAndRestoredItKeepsWhatWasTypedAndTheTestResult) {
+    WriteIniFor(TrickyDatabase());
+    CreateWindows();
+    const QString missing = dir.filePath(QStringLiteral("missing.fdb"));
+    QString statusBefore, statusAfter;
+    OpenSettings([&](TForm2& dialog) {
+        Retype(dialog.Edit1, missing);
+        Retype(dialog.Edit2, QStringLiteral("someone"));
+        QTest::mouseClick(dialog.SpeedButton2, Qt::LeftButton);
+        statusBefore = dialog.Label4->Hint();
+        dialog.setWindowState(Qt::WindowMinimized);
+        dialog.setWindowState(Qt::WindowNoState);
+        statusAfter = dialog.Label4->Hint();
+        EXPECT_EQ(dialog.Edit1->Text(), missing);
+        EXPECT_EQ(dialog.Edit2->Text(), QStringLiteral("someone"));
+        QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+    });
+    EXPECT_FALSE(statusBefore.isEmpty());
+    EXPECT_EQ(statusAfter, statusBefore);
+    EXPECT_EQ(form1->Settings->File, missing);
+    EXPECT_EQ(form1->Settings->Login, QStringLiteral("someone"));
+}
+
 TEST_F(SettingsDialog, SavingWorkingValuesSwitchesToTheNewDatabase) {
     WriteIniFor(TrickyDatabase());
     const QString second = TrickyDatabase(QStringLiteral("second.fdb"));

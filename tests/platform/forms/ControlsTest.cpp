@@ -152,6 +152,28 @@ TEST(Form, ButtonsCloseItWithTheirResultsAndTheCloseBoxCancels) {
     EXPECT_EQ(ShowAndAnswer(form, [](ButtonForm& f) { f.close(); }), mrCancel);
 }
 
+// What a window system does when the user minimises a window and restores it: a hide and a
+// show of its own (spontaneous ones), with the window visible to the program all along.
+void MinimiseAndRestore(QWidget& window) {
+    window.setWindowState(Qt::WindowMinimized);
+    window.setWindowState(Qt::WindowNoState);
+}
+
+TEST(Form, OnShowRunsWhenTheProgramShowsItNotWhenTheWindowSystemRestoresIt) {
+    ButtonForm form;
+    int shows = 0;
+    form.OnShow = [&shows](TObject*) { ++shows; };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(shows, 1);
+    MinimiseAndRestore(form);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(shows, 1);
+    form.hide();
+    form.show();
+    EXPECT_EQ(shows, 2);
+}
+
 TEST(Form, NeitherEnterNorEscapeClosesIt) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         ButtonForm form;
