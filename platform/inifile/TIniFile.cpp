@@ -4,7 +4,58 @@
 #include "platform/inifile/IniDocument.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool MayWrite(const QString& path) {
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// A shared install: the folder is not this user's to add files to, but the file is made
+// writable for its users.
+bool OnlyTheFileMayBeWritten(const QString& fileName) {
+    const QString target = QFileInfo(fileName).canonicalFilePath();
+    if (target.isEmpty() || !QFileInfo(target).isFile()) {
+        return false;
+    }
+    // Only a folder closed by its permissions: a read-only file system or an immutable folder
+    // is no place to rewrite a file either.
+    return !MayWrite(QFileInfo(target).absolutePath()) && errno == EACCES && MayWrite(target);
+}
+
+// QSaveFile writes a temporary file beside the old one, syncs it and renames it over,
+// keeping the old file's permissions; until the commit the old file is untouched.
+// Unbuffered, since a buffered write that fails only at the commit's flush is renamed
+// over the old file all the same. False when the temporary file cannot be made.
+bool Replace(const QString& fileName, const QByteArray& bytes) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        throw EIniFileException::CannotWrite(fileName);
+    }
+    return true;
+}
+
+// Truncates the file and writes it anew where it stands. This gives up what the replace
+// guarantees: a crash, a power cut or a full disk part way through leaves the file cut
+// short or half written, and a reader at that moment sees it so.
+void RewriteInPlace(const QString& fileName, const QByteArray& bytes) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly |
+                   QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.flush() || fsync(file.handle()) != 0) {
+        throw EIniFileException::CannotWrite(fileName);
+    }
+}
+
+} // namespace
 
 TIniFile::TIniFile(QString fileName) : fileName(std::move(fileName)) {}
 
@@ -41,14 +92,12 @@ IniDocument TIniFile::Load() const {
 }
 
 void TIniFile::Store(const IniDocument& document) const {
-    // QSaveFile writes a temporary file beside the old one, syncs it and renames it over,
-    // keeping the old file's permissions; until the commit the old file is untouched.
-    // Unbuffered, since a buffered write that fails only at the commit's flush is renamed
-    // over the old file all the same.
-    QSaveFile file(fileName);
     const QByteArray& bytes = document.Bytes();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    if (Replace(fileName, bytes)) {
+        return;
+    }
+    if (!OnlyTheFileMayBeWritten(fileName)) {
         throw EIniFileException::CannotWrite(fileName);
     }
+    RewriteInPlace(fileName, bytes);
 }

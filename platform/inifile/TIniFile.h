@@ -21,7 +21,8 @@ public:
     int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
 
     // Creates the file and the section as needed; the file is replaced as a whole, so a
-    // failed write (EIniFileException) leaves the old one intact.
+    // failed write (EIniFileException) leaves the old one intact. Where the folder takes no
+    // new file but the file may be written, the file is rewritten in place instead.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
 
