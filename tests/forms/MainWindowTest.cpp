@@ -303,6 +303,32 @@ TEST_F(MainWindow, WrongPasswordOnTheServerPaintsThePathRedWithoutADialog) {
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
 }
 
+// An earlier failure can leave the connection open, on another database than the settings
+// name. The embedded engine holds a file it has open for this process alone, so isql reaching
+// that database afterwards shows the connection was closed.
+TEST_F(MainWindow, TestingWithAConnectionLeftOpenClosesItAndTestsTheSettingsAfresh) {
+    const QString configured = TrickyDatabase();
+    const QString leftOpen = TrickyDatabase(QStringLiteral("left-open.fdb"));
+    WriteIniFor(configured);
+    CreateWindows();
+    const struct {
+        QString file;
+        bool works;
+    } cases[] = {{configured, true}, {dir.filePath(QStringLiteral("missing.fdb")), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        form1->Settings->File = c.file;
+        ConnectDatabase(*form1->IBDatabase1, leftOpen, QStringLiteral("SYSDBA"), QString());
+        ASSERT_TRUE(form1->IBDatabase1->Connected());
+
+        EXPECT_EQ(form1->TestConnection(), c.works);
+        EXPECT_FALSE(form1->IBDatabase1->Connected());
+        EXPECT_EQ(form1->IBDatabase1->DatabaseName, c.file);
+        EXPECT_EQ(QueryInteger(leftOpen, QStringLiteral("select count(*) from RPO")),
+                  tricky::AllRpo.size());
+    }
+}
+
 TEST_F(MainWindow, CountsAndDeletesThroughTheServer) {
     const QString path = dir.filePath(QStringLiteral("server.fdb"));
     const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
