@@ -1,8 +1,9 @@
 #include "platform/inifile/IniDocument.h"
 
-namespace {
-const QByteArray utf8Bom("\xEF\xBB\xBF");
+#include <algorithm>
+#include <stdexcept>
 
+namespace {
 bool SameName(const QString& a, const QString& b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -11,12 +12,15 @@ bool BreaksLine(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-QByteArray KeyLine(const QString& key, const QString& value) {
-    return (key.trimmed() + u'=' + value).toUtf8();
+QString KeyLine(const QString& key, const QString& value) {
+    return key.trimmed() + u'=' + value;
 }
 } // namespace
 
-IniDocument::IniDocument(QByteArray bytes) : bytes(std::move(bytes)) {
+IniDocument::IniDocument(QByteArray bytes) : IniDocument(bytes, IniEncoding::Of(bytes)) {}
+
+IniDocument::IniDocument(QByteArray bytes, IniEncoding encoding)
+    : bytes(std::move(bytes)), encoding(encoding) {
     Parse();
 }
 
@@ -32,20 +36,20 @@ std::optional<QString> IniDocument::Value(const QString& section, const QString&
     return lines[*keyLine].value;
 }
 
+bool IniDocument::CanHold(const QString& section, const QString& key, const QString& value) const {
+    return Held(section, key, value).has_value();
+}
+
 void IniDocument::SetValue(const QString& section, const QString& key, const QString& value) {
-    const auto sectionLine = FindSection(section);
-    if (!sectionLine) {
-        AppendSection(section, key, value);
-    } else if (const auto keyLine = FindKey(*sectionLine, key)) {
-        const Line& line = lines[*keyLine];
-        bytes.replace(line.begin, line.end - line.begin, KeyLine(line.name, value));
-    } else {
-        InsertAfter(LastKeyOrHeader(*sectionLine), key, value);
+    auto held = Held(section, key, value);
+    if (!held) {
+        throw std::invalid_argument("a value the settings file cannot hold");
     }
+    bytes = std::move(*held);
     Parse();
 }
 
-bool IniDocument::CanHold(const QString& section, const QString& key, const QString& value) {
+bool IniDocument::FitsOnItsLine(const QString& section, const QString& key, const QString& value) {
     const QString name = key.trimmed();
     // A byte-order mark that starts a line is dropped when the line is read.
     return !BreaksLine(section) && !BreaksLine(key) && !BreaksLine(value) &&
@@ -54,19 +58,54 @@ bool IniDocument::CanHold(const QString& section, const QString& key, const QStr
            !name.startsWith(QChar::ByteOrderMark);
 }
 
+std::optional<QByteArray> IniDocument::Held(const QString& section, const QString& key,
+                                            const QString& value) const {
+    if (!FitsOnItsLine(section, key, value)) {
+        return std::nullopt;
+    }
+    auto written = Written(section, key, value);
+    if (!written || !ReadsAsMeant(*written)) {
+        return std::nullopt;
+    }
+    return written;
+}
+
+std::optional<QByteArray> IniDocument::Written(const QString& section, const QString& key,
+                                               const QString& value) const {
+    const auto sectionLine = FindSection(section);
+    if (!sectionLine) {
+        return WithSection(section, key, value);
+    }
+    if (const auto keyLine = FindKey(*sectionLine, key)) {
+        return WithValue(lines[*keyLine], value);
+    }
+    return WithKeyAfter(LastKeyOrHeader(*sectionLine), key, value);
+}
+
+// Text of one encoding can be valid in another too: a Windows-1251 file whose only bytes
+// that are not UTF-8 are rewritten could read as UTF-8 the next time.
+bool IniDocument::ReadsAsMeant(const QByteArray& written) const {
+    const IniDocument reread(written);
+    return reread.encoding == encoding || reread.lines == IniDocument(written, encoding).lines;
+}
+
 void IniDocument::Parse() {
     lines.clear();
-    qsizetype begin = bytes.startsWith(utf8Bom) ? utf8Bom.size() : 0;
+    const qsizetype unit = encoding.UnitSize();
+    qsizetype begin = encoding.MarkSize(bytes);
     while (begin < bytes.size()) {
-        const qsizetype newline = bytes.indexOf('\n', begin);
-        qsizetype end = newline < 0 ? bytes.size() : newline;
+        const qsizetype newline = encoding.IndexOfLineFeed(bytes, begin);
+        // A stray byte that ends a file of two-byte units stays out of the text, so that
+        // what is put in after the text keeps to the units.
+        qsizetype end = newline < 0 ? begin + (bytes.size() - begin) / unit * unit : newline;
         // A CR before the LF belongs to the line end, not to the text.
-        if (newline >= 0 && end > begin && bytes.at(end - 1) == '\r')
-            --end;
-        Line line = ParseLine(QString::fromUtf8(bytes.constData() + begin, end - begin));
+        if (newline >= 0 && encoding.EndsWithCarriageReturn(bytes, begin, end))
+            end -= unit;
+        Line line = ParseLine(encoding.Decode(bytes.constData() + begin, end - begin));
         line.begin = begin;
         line.end = end;
-        line.next = newline < 0 ? bytes.size() : newline + 1;
+        line.ended = newline >= 0;
+        line.next = newline < 0 ? bytes.size() : newline + unit;
         begin = line.next;
         lines.push_back(std::move(line));
     }
@@ -122,28 +161,51 @@ size_t IniDocument::LastKeyOrHeader(size_t sectionLine) const {
     return last;
 }
 
-QByteArray IniDocument::LineEnd() const {
-    const qsizetype newline = bytes.indexOf('\n');
-    return newline > 0 && bytes[newline - 1] == '\r' ? QByteArrayLiteral("\r\n")
-                                                     : QByteArrayLiteral("\n");
+// New lines end as the file's first line does.
+QString IniDocument::LineEnd() const {
+    const auto first =
+        std::find_if(lines.begin(), lines.end(), [](const Line& line) { return line.ended; });
+    return first != lines.end() && first->next - first->end > encoding.UnitSize()
+               ? QStringLiteral("\r\n")
+               : QStringLiteral("\n");
 }
 
-void IniDocument::AppendSection(const QString& section, const QString& key, const QString& value) {
-    const QByteArray lineEnd = LineEnd();
-    QByteArray text;
-    if (!lines.empty() && lines.back().next == lines.back().end) {
-        text += lineEnd;
+std::optional<QByteArray> IniDocument::Inserted(qsizetype at, const QString& text) const {
+    const auto encoded = encoding.Encode(text);
+    if (!encoded) {
+        return std::nullopt;
     }
-    text += (u'[' + section.trimmed() + u']').toUtf8() + lineEnd + KeyLine(key, value) + lineEnd;
-    bytes.append(text);
+    QByteArray written = bytes;
+    written.insert(at, *encoded);
+    return written;
 }
 
-void IniDocument::InsertAfter(size_t line, const QString& key, const QString& value) {
+std::optional<QByteArray> IniDocument::WithSection(const QString& section, const QString& key,
+                                                   const QString& value) const {
+    const QString lineEnd = LineEnd();
+    const QString text = u'[' + section.trimmed() + u']' + lineEnd + KeyLine(key, value) + lineEnd;
+    if (!lines.empty() && !lines.back().ended) {
+        return Inserted(lines.back().end, lineEnd + text);
+    }
+    return Inserted(bytes.size(), text);
+}
+
+std::optional<QByteArray> IniDocument::WithKeyAfter(size_t line, const QString& key,
+                                                    const QString& value) const {
     const Line& after = lines[line];
-    const QByteArray lineEnd = LineEnd();
-    if (after.next > after.end) {
-        bytes.insert(after.next, KeyLine(key, value) + lineEnd);
-    } else {
-        bytes.insert(after.end, lineEnd + KeyLine(key, value));
+    const QString lineEnd = LineEnd();
+    if (after.ended) {
+        return Inserted(after.next, KeyLine(key, value) + lineEnd);
     }
+    return Inserted(after.end, lineEnd + KeyLine(key, value));
+}
+
+std::optional<QByteArray> IniDocument::WithValue(const Line& keyLine, const QString& value) const {
+    const auto encoded = encoding.Encode(KeyLine(keyLine.name, value));
+    if (!encoded) {
+        return std::nullopt;
+    }
+    QByteArray written = bytes;
+    written.replace(keyLine.begin, keyLine.end - keyLine.begin, *encoded);
+    return written;
 }

@@ -71,10 +71,10 @@ int TIniFile::ReadInteger(const QString& section, const QString& ident, int defa
 }
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
-    if (!IniDocument::CanHold(section, ident, value)) {
+    IniDocument document = Load();
+    if (!document.CanHold(section, ident, value)) {
         throw EIniFileException::CannotWrite(fileName);
     }
-    IniDocument document = Load();
     document.SetValue(section, ident, value);
     Store(document);
 }

@@ -1,11 +1,13 @@
-// libFuzzer target of the settings file reader: any bytes parse, every lookup answers, and a
-// value written reads back with no other value and no other line of the file changed.
+// libFuzzer target of the settings file reader: any bytes parse, in UTF-8, Windows-1251 or
+// UTF-16LE, every lookup answers, and a value written reads back with no other value and no
+// other line of the file changed.
 //
 // The input is the file, optionally followed by two NULs and, separated by NULs, the section,
-// key and value to write and the section and key of one more lookup. Without them each of
-// the program's own keys is written in turn.
+// key and value (UTF-8) to write and the section and key of one more lookup. Without them each
+// of the program's own keys is written in turn, with a Latin and with a Cyrillic value.
 #include "platform/inifile/IniDocument.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <algorithm>
 #include <cstdint>
@@ -39,25 +41,30 @@ bool Same(const Name& a, const Name& b) {
     return SameName(a.section, b.section) && SameName(a.key, b.key);
 }
 
-// What a change took out of the old bytes: what lies between the longest prefix and suffix
-// the old and new bytes share.
-QByteArray Removed(const QByteArray& before, const QByteArray& after) {
-    const qsizetype shorter = std::min(before.size(), after.size());
+// What a change took out of the old bytes, as text: what lies between the longest prefix and
+// suffix the old and new bytes share, widened to whole code units of the encoding.
+QString Removed(const IniDocument& before, const QByteArray& after) {
+    const QByteArray& old = before.Bytes();
+    const qsizetype shorter = std::min(old.size(), after.size());
     qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix]) {
+    while (prefix < shorter && old[prefix] == after[prefix]) {
         ++prefix;
     }
     qsizetype suffix = 0;
     while (suffix < shorter - prefix &&
-           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+           old[old.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
         ++suffix;
     }
-    return before.mid(prefix, before.size() - prefix - suffix);
+    const IniEncoding encoding = before.Encoding();
+    const qsizetype unit = encoding.UnitSize();
+    const qsizetype begin = prefix / unit * unit;
+    const qsizetype end = std::min(old.size(), (old.size() - suffix + unit - 1) / unit * unit);
+    return encoding.Decode(old.constData() + begin, end - begin);
 }
 
 void CheckWrite(const IniDocument& before, const Name& target, const QString& value,
                 const std::vector<Name>& lookups) {
-    if (!IniDocument::CanHold(target.section, target.key, value)) {
+    if (!before.CanHold(target.section, target.key, value)) {
         return;
     }
     IniDocument after = before;
@@ -70,8 +77,10 @@ void CheckWrite(const IniDocument& before, const Name& target, const QString& va
                     after.Value(other.section, other.key) == before.Value(other.section, other.key),
                 "other values stay as they were");
     }
-    Require(!Removed(before.Bytes(), after.Bytes()).contains('\n'),
-            "no line but the key's own changes");
+    Require(!Removed(before, after.Bytes()).contains(u'\n'), "no line but the key's own changes");
+    Require(IniDocument(after.Bytes()).Encoding() == before.Encoding() ||
+                QByteArrayView(after.Bytes()).isValidUtf8(),
+            "the file keeps its encoding");
 }
 
 } // namespace
@@ -85,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split < 0) {
         for (const Name& key : programKeys) {
             CheckWrite(document, key, QStringLiteral("1"), lookups);
+            CheckWrite(document, key, QStringLiteral("ЖТЛ"), lookups);
         }
         return 0;
     }

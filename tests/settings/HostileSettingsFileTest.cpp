@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "[]\nLeft=1\xFF\nTop=\xC0\xB2\n[B\xFF"
                     "ase]\nFile=wrong.ib\n[Base]\nFile=\xFF"
                     "db.ib\nLogin=\xFEu\xFF\n",
-                    {300, 200, u"\uFFFDdb.ib"_qs, u"\uFFFDu\uFFFD"_qs, "", today, today},
+                    // Not UTF-8, so Windows-1251: every byte is a character.
+                    {300, 200, u"яdb.ib"_qs, u"юuя"_qs, "", today, today},
                     {"[B\xFF"
                      "ase]\nFile=wrong.ib\n"}},
         HostileCase{"RepeatedKey",

@@ -1,9 +1,11 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/inifile/EIniFileException.h"
+#include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/ForeignText.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -199,6 +201,45 @@ TEST_F(SettingsFileTest, ReadsTheKeysWrittenByWindowsWhateverTheirCase) {
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0].Left, 1);
     EXPECT_EQ(placed[0].Top, 2);
+}
+
+const QString windowsPath = QStringLiteral("zhtlserver:C:\\Программы\\ЖТЛ\\DB\\ZHTL.IB");
+const QString windowsFile =
+    "[]\r\nLeft=5\r\nTop=6\r\n[Base]\r\nFile=" + windowsPath + "\r\nLogin=Оператор\r\n";
+
+// What the program wrote on Windows: in the ANSI code page, or in UTF-16LE after its mark.
+TEST_F(SettingsFileTest, AFileFromWindowsIsReadAndSavedBackInItsEncoding) {
+    for (const auto& encode : {foreigntext::Windows1251, foreigntext::Utf16LeFile}) {
+        testfiles::Write(IniPath(), encode(windowsFile));
+        const tsys loaded = Load();
+        EXPECT_EQ(loaded.File, windowsPath);
+        EXPECT_EQ(loaded.Login, QStringLiteral("Оператор"));
+
+        SettingsFile(IniPath()).Save({5, 6}, loaded, QDate(2013, 1, 1), QDate(2013, 1, 31));
+        const QString pass = TIniFile(IniPath()).ReadString("Base", "Pass", QString());
+        EXPECT_TRUE(pass.startsWith("sbx1:")) << pass.toStdString();
+        EXPECT_EQ(
+            testfiles::Read(IniPath()),
+            encode(QString(windowsFile)
+                       .replace("Top=6\r\n", "Top=6\r\nData1=01.01.2013\r\nData2=31.01.2013\r\n")
+                       .append("Pass=" + pass + "\r\n")));
+        EXPECT_EQ(Fields(Load()),
+                  Fields({windowsPath, "Оператор", "", Day(2013, 1, 1), Day(2013, 1, 31)}));
+    }
+}
+
+TEST_F(SettingsFileTest, ALoginTheCodePageCannotHoldStopsTheSaveAndLeavesTheFile) {
+    const QByteArray before = foreigntext::Windows1251(windowsFile);
+    testfiles::Write(IniPath(), before);
+    tsys record = Load();
+    record.Login = QStringLiteral("管理员");
+    try {
+        SettingsFile(IniPath()).Save({5, 6}, record, QDate(2013, 1, 1), QDate(2013, 1, 31));
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, "Не удалось записать файл настроек " + IniPath());
+    }
+    EXPECT_EQ(testfiles::Read(IniPath()), before);
 }
 
 TEST_F(SettingsFileTest, UnwritableFileRaisesTheErrorNamingIt) {

@@ -1,6 +1,7 @@
 // The main window started on a hostile data.ini or a spoilt key, as the program starts it:
 // it opens with what it can read, never crashes, and on closing either saves or says why it
 // could not, leaving the file as it was.
+#include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsFile.h"
 #include "tests/forms/WindowFixture.h"
@@ -78,7 +79,8 @@ TEST_P(HostileIniWindow, OpensWithWhatItCanReadAndClosesWithoutDamage) {
     EXPECT_FALSE(form1->isVisible());
     if (c.kept) {
         EXPECT_TRUE(testfiles::Read(IniPath()).contains(*c.kept));
-        EXPECT_TRUE(ReadIni().contains("File=" + shown + "\n"));
+        // Read back in the file's own encoding.
+        EXPECT_EQ(TIniFile(IniPath()).ReadString("Base", "File", QString()), shown);
         return;
     }
     ASSERT_TRUE(error->Shown);
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Writes("[Base]\nFile=" + tenMegabytes + "\n", QString::fromLatin1(tenMegabytes)),
                    false, QByteArray("[Base]\n")},
         HostileIni{"InvalidUtf8",
-                   Writes("[X]\nA=\xC0\xAF\n[Base]\nFile=\xFF/db.ib\n", u"\uFFFD/db.ib"_qs), false,
+                   Writes("[X]\nA=\xC0\xAF\n[Base]\nFile=\xFF/db.ib\n", u"я/db.ib"_qs), false,
                    QByteArray("[X]\nA=\xC0\xAF\n")},
         HostileIni{"Folder",
                    [](const QString& path) {

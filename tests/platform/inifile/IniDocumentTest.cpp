@@ -28,7 +28,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(RoundTripTest, WhatIsWrittenReadsBackOrIsRefused) {
     const RoundTrip& c = GetParam();
     IniDocument document(before);
-    ASSERT_EQ(IniDocument::CanHold(c.section, c.key, c.value), c.readBack.has_value());
+    ASSERT_EQ(document.CanHold(c.section, c.key, c.value), c.readBack.has_value());
     if (!c.readBack) {
         return;
     }

@@ -1,6 +1,8 @@
 #include "platform/inifile/TIniFile.h"
 
 #include "platform/inifile/EIniFileException.h"
+#include "tests/support/ForeignText.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -318,7 +321,120 @@ INSTANTIATE_TEST_SUITE_P(
                       UnwritableCase{"EqualsInKey", "Base", "Fi=le", "a"},
                       UnwritableCase{"CommentKey", "Base", " ;File", "a"},
                       UnwritableCase{"HeaderKey", "Base", "[File", "a"},
-                      UnwritableCase{"EmptyKey", "Base", " ", "a"}),
+                      UnwritableCase{"EmptyKey", "Base", " ", "a"},
+                      // UTF-8 has no form for half of a surrogate pair.
+                      UnwritableCase{"LoneSurrogateInValue", "Base", "File",
+                                     QString(QChar(0xD800)) + "x"}),
     ::testing::PrintToStringParamName());
+
+// The connection string of a host database on a Russian Windows server.
+const QString windowsPath = u"zhtlserver:C:\\Программы\\ЖТЛ\\DB\\ZHTL.IB"_qs;
+
+// Files as Windows writes them: in the ANSI code page, or in UTF-16LE after its mark.
+struct WindowsEncoding {
+    const char* name;
+    std::function<QByteArray(const QString&)> file;
+};
+
+void PrintTo(const WindowsEncoding& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WindowsEncodingTest : public TIniFileTest,
+                            public ::testing::WithParamInterface<WindowsEncoding> {
+protected:
+    QByteArray File(const QString& text) const { return GetParam().file(text); }
+};
+
+const QString windowsText = "; Настройки ЖТЛ\r\n"
+                            "[]\r\n"
+                            "Left=1\r\n"
+                            "\r\n"
+                            "[Base]\r\n"
+                            "File=" +
+                            windowsPath +
+                            "\r\n"
+                            "Login=Оператор\r\n"
+                            "[Прочее]\r\n"
+                            "Ключ = «№ 5»";
+
+TEST_P(WindowsEncodingTest, IsRead) {
+    const TIniFile ini(FileWith(File(windowsText)));
+    EXPECT_EQ(ini.ReadString("base", "FILE", fallback), windowsPath);
+    EXPECT_EQ(ini.ReadString("Base", "Login", fallback), u"Оператор"_qs);
+    EXPECT_EQ(ini.ReadString("ПРОЧЕЕ", "ключ", fallback), u"«№ 5»"_qs);
+    EXPECT_EQ(ini.ReadInteger("", "Left", 0), 1);
+}
+
+TEST_P(WindowsEncodingTest, IsRewrittenInItsOwnEncodingLineByLine) {
+    TIniFile ini(FileWith(File(windowsText)));
+    QString expected = windowsText;
+
+    ini.WriteString("Base", "Pass", "ёлка");
+    expected.replace("Login=Оператор\r\n", "Login=Оператор\r\nPass=ёлка\r\n");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), File(expected));
+
+    ini.WriteString("Base", "File", "D:\\Базы\\ZHTL.IB");
+    expected.replace(windowsPath, "D:\\Базы\\ZHTL.IB");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), File(expected));
+
+    ini.WriteInteger("", "Top", 7);
+    expected.replace("Left=1\r\n", "Left=1\r\nTop=7\r\n");
+    ini.WriteString("Новый", "Ключ", "Ж");
+    expected += "\r\n[Новый]\r\nКлюч=Ж\r\n";
+    EXPECT_EQ(testfiles::Read(ini.FileName()), File(expected));
+}
+
+TEST_P(WindowsEncodingTest, WhatIsWrittenReadsBack) {
+    TIniFile ini(FileWith(File("[Base]\r\nFile=Ж\r\n")));
+    for (const QString& value : {windowsPath, u"№ 5 «Ёлка» — 100 €"_qs, QString(), u"x"_qs}) {
+        ini.WriteString("Base", "File", value);
+        EXPECT_EQ(TIniFile(ini.FileName()).ReadString("Base", "File", fallback), value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TIniFile, WindowsEncodingTest,
+                         ::testing::Values(WindowsEncoding{"Windows1251", foreigntext::Windows1251},
+                                           WindowsEncoding{"Utf16Le", foreigntext::Utf16LeFile}),
+                         ::testing::PrintToStringParamName());
+
+TEST_F(TIniFileTest, Windows1251BytesOfTheHostsPathAreReadAsItsLetters) {
+    // By hand from the code page's chart: П р о г р а м м ы, Ж Т Л.
+    const TIniFile ini(FileWith("[Base]\r\nFile=zhtlserver:C:\\\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB"
+                                "\\\xC6\xD2\xCB\\DB\\ZHTL.IB\r\n"));
+    EXPECT_EQ(ini.ReadString("Base", "File", fallback), windowsPath);
+}
+
+TEST_F(TIniFileTest, AValueWindows1251CannotHoldIsRefusedAndTheFileKept) {
+    const QByteArray before = foreigntext::Windows1251("[Base]\r\nFile=" + windowsPath + "\r\n");
+    TIniFile ini(FileWith(before));
+    for (const QString& value : {u"数据库"_qs, u"Grüße"_qs, u"\U0001F600"_qs}) {
+        ExpectCannotWrite(ini, "Base", "Login", value);
+        ExpectCannotWrite(ini, "Base", "File", windowsPath + value);
+    }
+    ExpectCannotWrite(ini, u"Daten für"_qs, "Login", "x");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), before);
+}
+
+// "Рџ" in Windows-1251 is the UTF-8 of "П": once the one line that is not UTF-8 is gone, the
+// file would read as UTF-8 and A would change.
+TEST_F(TIniFileTest, AWriteAfterWhichTheFileWouldReadOtherwiseIsRefused) {
+    const QByteArray before = "[X]\nA=\xD0\x9F\n[Base]\nFile=\xFF\n";
+    TIniFile ini(FileWith(before));
+    ASSERT_EQ(ini.ReadString("X", "A", fallback), u"Рџ"_qs);
+    ExpectCannotWrite(ini, "Base", "File", "x");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), before);
+    ini.WriteString("Base", "File", "я");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), before);
+}
+
+TEST_F(TIniFileTest, Utf16LeFileCutShortKeepsItsStrayByteLast) {
+    TIniFile ini(FileWith(foreigntext::Utf16LeFile("[Base]\r\nFile=a") + "\x41"));
+    ini.WriteString("Base", "Login", "u");
+    ini.WriteString("", "Left", "5");
+    EXPECT_EQ(testfiles::Read(ini.FileName()),
+              foreigntext::Utf16LeFile("[Base]\r\nFile=a\r\nLogin=u\r\n[]\r\nLeft=5\r\n") + "\x41");
+    EXPECT_EQ(ini.ReadString("Base", "Login", fallback), "u");
+}
 
 } // namespace
