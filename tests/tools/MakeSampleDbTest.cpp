@@ -1,5 +1,8 @@
+#include "purge/PurgeStatements.h"
+#include "settings/SettingsFile.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/TestConfig.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,14 +17,19 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun MakeSampleDb(const QStringList& arguments) {
+ToolRun RunTool(const char* name, const QStringList& arguments) {
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QDir(QString::fromUtf8(testconfig::SourceDir)).filePath("tools/make-sample-db"),
+    tool.start(QDir(QString::fromUtf8(testconfig::SourceDir))
+                   .filePath(QStringLiteral("tools/") + QLatin1String(name)),
                arguments);
     EXPECT_TRUE(tool.waitForFinished(120'000)) << tool.errorString().toStdString();
     return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
             QString::fromLocal8Bit(tool.readAll())};
+}
+
+ToolRun MakeSampleDb(const QStringList& arguments) {
+    return RunTool("make-sample-db", arguments);
 }
 
 const QStringList SmallSample{"--items", "600",    "--transfers", "180",      "--paysums",
@@ -194,6 +202,40 @@ TEST_F(MakeSampleDbTest, RejectsBadArgumentsAndMakesNothing) {
         EXPECT_FALSE(QFileInfo::exists(path)) << bad.why;
     }
     EXPECT_TRUE(QDir(directory.path()).isEmpty()) << "left-over partial files";
+}
+
+// tools/run-sample writes the first data.ini of a sample with it: the window then opens on
+// a month whose records it could delete, not on today, which a sample may not reach.
+TEST_F(MakeSampleDbTest, SampleIniPointsAtTheSampleWithAMonthItFills) {
+    const QString path = Make("sample.fdb");
+    const QString ini = directory.filePath("data.ini");
+    const ToolRun run = RunTool("sample-ini", {path, ini});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(directory.filePath("xdg")));
+    tsys record;
+    SettingsFile(ini).Load(record, {}, [](SettingsFile::Placement) {});
+    qputenv("XDG_DATA_HOME", savedDataHome);
+    EXPECT_EQ(record.File, path);
+    EXPECT_EQ(record.Login, "SYSDBA");
+    // The sample's three months end in March 2013: the month before is filled all through.
+    const QDate first = record.Data1.Date();
+    const QDate last = record.Data2.Date();
+    EXPECT_EQ(first, QDate(2013, 2, 1));
+    EXPECT_EQ(last, QDate(2013, 2, 28));
+    EXPECT_GT(firebird::QueryInteger(path, RpoCountQuery(first, last)), 0);
+    EXPECT_GT(firebird::QueryInteger(path, RemittanceCountQuery(first, last)), 0);
+}
+
+TEST_F(MakeSampleDbTest, SampleIniLeavesAnExistingDataIniAlone) {
+    const QString path = Make("sample.fdb");
+    const QString ini = directory.filePath("data.ini");
+    const QByteArray users = "[Base]\nFile=/srv/mine.fdb\nLogin=me\n";
+    testfiles::Write(ini, users);
+    const ToolRun run = RunTool("sample-ini", {path, ini});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(testfiles::Read(ini), users);
 }
 
 } // namespace
