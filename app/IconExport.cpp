@@ -1,10 +1,21 @@
-// Build step: writes the program's icon as PNG files for the desktop's icon theme.
-#include "forms/Glyphs.h"
-#include "platform/forms/TBitmap.h"
+// Build step: writes the program's icon for the desktop's icon theme, as PNG files of each
+// size and a scalable SVG.
+#include "app/ThemeIcons.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
+
+namespace {
+
+bool WriteSvg(const QString& path) {
+    QFile file(path);
+    const QByteArray svg = themeicons::Svg();
+    return file.open(QIODevice::WriteOnly) && file.write(svg) == svg.size();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,8 +25,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const bool written =
-        TransparentBitmap(MainIcon32).save(out.filePath(QStringLiteral("rpo-purge-32.png"))) &&
-        TransparentBitmap(MainIcon16).save(out.filePath(QStringLiteral("rpo-purge-16.png")));
+    bool written = WriteSvg(out.filePath(QStringLiteral("rpo-purge.svg")));
+    for (const int size : {16, 32, 48})
+        written = written && themeicons::Picture(size).save(
+                                 out.filePath(QStringLiteral("rpo-purge-%1.png").arg(size)));
     return written ? 0 : 1;
 }

@@ -1,0 +1,135 @@
+// What `cmake --install` lays out for a Linux desktop, checked by the desktop's own tools: the
+// launcher entry (desktop-file-validate), the software centre's description (appstreamcli)
+// and the icon theme's pictures, the scalable one drawn by librsvg (rsvg-convert).
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun RunTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000))
+        return {-1, program + QStringLiteral(": ") + tool.errorString()};
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromUtf8(tool.readAll())};
+}
+
+class DesktopFilesTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix = std::make_unique<QTemporaryDir>();
+        const ToolRun install =
+            RunTool(QStringLiteral("cmake"),
+                    {QStringLiteral("--install"), QString::fromUtf8(testconfig::BinaryDir),
+                     QStringLiteral("--prefix"), prefix->path()});
+        ASSERT_EQ(install.exitCode, 0) << install.output;
+    }
+    static void TearDownTestSuite() { prefix.reset(); }
+
+    static QString Installed(const QString& path) { return prefix->filePath(path); }
+    static QImage Picture(int size) {
+        return QImage(Installed(
+                          QStringLiteral("share/icons/hicolor/%1x%1/apps/rpo-purge.png").arg(size)))
+            .convertToFormat(QImage::Format_ARGB32);
+    }
+
+    static std::unique_ptr<QTemporaryDir> prefix;
+};
+
+std::unique_ptr<QTemporaryDir> DesktopFilesTest::prefix;
+
+TEST_F(DesktopFilesTest, TheLauncherEntryIsValid) {
+    const ToolRun check =
+        RunTool(QStringLiteral("desktop-file-validate"),
+                {Installed(QStringLiteral("share/applications/rpo-purge.desktop"))});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_TRUE(check.output.isEmpty()) << check.output;
+}
+
+TEST_F(DesktopFilesTest, TheSoftwareCentreDescriptionIsValidAndShowsBothPictures) {
+    const QStringList metainfo = QDir(Installed(QStringLiteral("share/metainfo")))
+                                     .entryList({QStringLiteral("*.metainfo.xml")}, QDir::Files);
+    ASSERT_EQ(metainfo.size(), 1) << metainfo.join(' ');
+    const QString file = Installed(QStringLiteral("share/metainfo/") + metainfo.front());
+    const ToolRun check = RunTool(QStringLiteral("appstreamcli"),
+                                  {QStringLiteral("validate"), QStringLiteral("--no-net"), file});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(text.readAll());
+    for (const char* expected :
+         {"<launchable type=\"desktop-id\">rpo-purge.desktop</launchable>", "/docs/main-window.png",
+          "/docs/settings-dialog.png", "<summary>Удаление ненужных записей в бд ЖТЛ</summary>"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_EQ(xml.count(QStringLiteral("<caption>")), 2);
+}
+
+TEST_F(DesktopFilesTest, TheIconStandsInTheThemeAtEachSize) {
+    for (const int size : {16, 32, 48}) {
+        EXPECT_EQ(Picture(size).size(), QSize(size, size)) << size;
+    }
+    EXPECT_TRUE(QFile::exists(
+        Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg"))));
+}
+
+bool SameColour(QRgb a, QRgb b) {
+    return qAlpha(a) == qAlpha(b) && (qAlpha(a) == 0 || (a & 0xFFFFFF) == (b & 0xFFFFFF));
+}
+
+// How many pixels of `picture` differ from `drawn` read at `at(x, y)`.
+int Differing(const QImage& picture, const QImage& drawn,
+              const std::function<QPoint(int x, int y)>& at) {
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            differing += SameColour(picture.pixel(x, y), drawn.pixel(at(x, y))) ? 0 : 1;
+    return differing;
+}
+
+// The scalable icon drawn by librsvg at 32 and at 96 pixels is the 32 pixel picture, each of
+// its pixels one pixel or a block of three; the 48 pixel picture is that drawing read at the
+// centres of its pixels.
+TEST_F(DesktopFilesTest, TheScalableIconIsTheSameDrawing) {
+    const QString svg =
+        Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg"));
+    const auto draw = [&svg](int size) {
+        const QString drawn = prefix->filePath(QStringLiteral("drawn-%1.png").arg(size));
+        const ToolRun render =
+            RunTool(QStringLiteral("rsvg-convert"),
+                    {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"),
+                     QString::number(size), QStringLiteral("-o"), drawn, svg});
+        EXPECT_EQ(render.exitCode, 0) << render.output;
+        return QImage(drawn).convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage at32 = draw(32);
+    const QImage at96 = draw(96);
+    ASSERT_EQ(at32.size(), QSize(32, 32));
+    ASSERT_EQ(at96.size(), QSize(96, 96));
+    const QImage picture = Picture(32);
+    EXPECT_EQ(Differing(picture, at32, [](int x, int y) { return QPoint(x, y); }), 0);
+    EXPECT_EQ(Differing(picture, at96, [](int x, int y) { return QPoint(3 * x + 1, 3 * y + 1); }),
+              0);
+    EXPECT_EQ(Differing(at96, at96, [](int x, int y) { return QPoint(x / 3 * 3, y / 3 * 3); }), 0)
+        << "the drawing at 96 pixels is not of blocks";
+    EXPECT_EQ(
+        Differing(Picture(48), at96, [](int x, int y) { return QPoint(2 * x + 1, 2 * y + 1); }), 0);
+}
+
+} // namespace
