@@ -85,8 +85,8 @@ std::optional<QByteArray> IniDocument::Written(const QString& section, const QSt
 // Text of one encoding can be valid in another too: a Windows-1251 file whose only bytes
 // that are not UTF-8 are rewritten could read as UTF-8 the next time.
 bool IniDocument::ReadsAsMeant(const QByteArray& written) const {
-    const IniDocument reread(written);
-    return reread.encoding == encoding || reread.lines == IniDocument(written, encoding).lines;
+    return IniEncoding::Of(written) == encoding ||
+           IniDocument(written).lines == IniDocument(written, encoding).lines;
 }
 
 void IniDocument::Parse() {
