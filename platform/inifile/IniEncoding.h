@@ -17,7 +17,6 @@ public:
     // The encoding a file with these bytes is in; an empty file is UTF-8.
     static IniEncoding Of(const QByteArray& bytes);
 
-    Kind Which() const { return kind; }
     // The byte-order mark the bytes start with, if any, in this encoding.
     qsizetype MarkSize(const QByteArray& bytes) const;
     // Bytes a character code unit takes: a line break is looked for only at such a boundary.
