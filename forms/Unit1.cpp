@@ -192,13 +192,12 @@ void TForm1::Date1Change(TObject* /*Sender*/) {
         return;
     }
     ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    // A count that fails leaves no counts behind, nor the connection holding the database.
+    // A count that fails leaves the counts read before it, and not the connection holding the
+    // database.
     AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1);
-    const int items = ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
-    const int transfers =
+    RpoCount = ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
+    RemittanceCount =
         ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
-    RpoCount = items;
-    RemittanceCount = transfers;
     Label4->SetCaption(CountsText());
     guard.Finish();
     IBDatabase1->SetConnected(false);

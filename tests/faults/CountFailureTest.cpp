@@ -1,9 +1,11 @@
 // A refresh that connects but cannot count (a login without the right to read one of the
-// tables): the window shows the engine's text, keeps no counts and no connection open, and
-// counts again once the right is there.
+// tables): the window shows the engine's text, keeps the count it had read before and no
+// connection open, and counts again once the right is there.
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
+
+#include <QTest>
 
 namespace {
 
@@ -24,8 +26,16 @@ TEST_F(CountFailure, IsShownAndLeavesNoConnectionOpen) {
     EXPECT_EQ(form1->Label1->Caption(), database);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_FALSE(form1->IBTransaction1->InTransaction());
-    EXPECT_EQ(form1->RpoCount, 0);
+    // The items were counted before the transfers failed: their count stays, and the next
+    // deletion's confirmation names it.
+    EXPECT_EQ(form1->RpoCount, tricky::MainRpoCount);
+    EXPECT_EQ(form1->RemittanceCount, 0);
     EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+    const auto confirmation = AnswerMessageBox(QMessageBox::No);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(confirmation->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 "
+                                                             "записей РПО и \n0 записей")))
+        << confirmation->Text;
 
     RunScript(database, QStringLiteral("grant select on REMITTANCE to user CLERK;\n"));
     StepDayDown(form1->Date2);
