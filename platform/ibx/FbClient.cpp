@@ -48,6 +48,7 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
         Resolve(fetch, "isc_dsql_fetch");
         Resolve(freeStatement, "isc_dsql_free_statement");
         Resolve(executeImmediate, "isc_dsql_execute_immediate");
+        Resolve(cancelOperation, "fb_cancel_operation");
         Resolve(interpret, "fb_interpret");
         Resolve(sqlCode, "isc_sqlcode");
         Resolve(shutdownCallback, "fb_shutdown_callback");
@@ -179,5 +180,13 @@ void FbClient::ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transact
     StatusVector status{};
     executeImmediate(status.data(), &database, &transaction, 0, sql.constData(), SqlDialect,
                      nullptr);
+    Check(status);
+}
+
+void FbClient::CancelOperation(isc_db_handle& database, ISC_USHORT option) const {
+    StatusVector status{};
+    cancelOperation(status.data(), &database, option);
+    if (status[1] == isc_nothing_to_cancel)
+        return;
     Check(status);
 }

@@ -45,6 +45,9 @@ public:
     void FreeStatement(isc_stmt_handle& statement) const;
     void ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
                           const QByteArray& sql) const;
+    // fb_cancel_operation: may be called from any thread while another runs a call on the
+    // attachment. A raise when no call runs there has nothing to do and is no failure.
+    void CancelOperation(isc_db_handle& database, ISC_USHORT option) const;
 
     // Asks the library to call `callback` before it shuts itself down on a signal (SIGTERM,
     // SIGINT), so that the program can decide; a non-zero answer cancels the shutdown.
@@ -69,6 +72,7 @@ private:
     decltype(&isc_dsql_fetch) fetch = nullptr;
     decltype(&isc_dsql_free_statement) freeStatement = nullptr;
     decltype(&isc_dsql_execute_immediate) executeImmediate = nullptr;
+    decltype(&fb_cancel_operation) cancelOperation = nullptr;
     decltype(&fb_interpret) interpret = nullptr;
     decltype(&fb_shutdown_callback) shutdownCallback = nullptr;
     decltype(&isc_sqlcode) sqlCode = nullptr;

@@ -106,6 +106,16 @@ void TIBDatabase::DetachSilently() noexcept {
     }
 }
 
+void TIBDatabase::CancelOperation() {
+    if (Connected())
+        client.CancelOperation(handle, fb_cancel_raise);
+}
+
+void TIBDatabase::DisableCancel() {
+    if (Connected())
+        client.CancelOperation(handle, fb_cancel_disable);
+}
+
 void TIBDatabase::CloseQueries() noexcept {
     ForEachLeft(openQueries, [](TIBQuery& query) { query.CloseSilently(); });
 }

@@ -47,6 +47,14 @@ public:
     // connected, and none from a server that does not tell it (InterBase).
     const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
 
+    // Stops the call that another thread runs on this connection: it fails at once with the
+    // engine's "operation was cancelled" (a statement waiting for a locked row included).
+    // With no call running it does nothing. The caller keeps the connection open meanwhile.
+    void CancelOperation();
+    // From now until the connection closes, CancelOperation has no effect, and a stop that
+    // came too late to catch its call, which would fail the next one, is dropped.
+    void DisableCancel();
+
     // For the transactions and queries that work on this connection.
     isc_db_handle& Handle() { return handle; }
     void TransactionStarted(TIBTransaction* transaction);

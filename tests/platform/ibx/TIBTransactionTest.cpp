@@ -1,14 +1,12 @@
 // Transactions: ending them, a commit the database refuses, and what the transaction
 // parameters change (isolation, access, lock waits) as a second connection sees it.
 #include "platform/ibx/EIBError.h"
+#include "tests/platform/ibx/HeldLock.h"
 #include "tests/platform/ibx/IbxConnection.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
-#include <chrono>
-#include <future>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -112,31 +110,6 @@ TEST_F(TIBTransactionTest, AReadOnlyTransactionRefusesToDelete) {
         EXPECT_EQ(error.Message, QStringLiteral("attempted update during read-only transaction"));
     }
 }
-
-// A second connection that holds a row lock, and lets go after a bound, so that a timeout that
-// is not honoured fails the test instead of hanging it.
-class HeldLock {
-public:
-    HeldLock(const QString& databaseName, const QString& lockingStatement) {
-        holder.Open(databaseName);
-        holder.Execute(lockingStatement);
-        releaser = std::thread([this, released = done.get_future()] {
-            if (released.wait_for(std::chrono::seconds(8)) == std::future_status::timeout)
-                holder.Transaction.Rollback();
-        });
-    }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    ~HeldLock() {
-        done.set_value();
-        releaser.join();
-    }
-
-private:
-    IbxConnection holder;
-    std::promise<void> done;
-    std::thread releaser;
-};
 
 struct LockWaitCase {
     const char* params;
