@@ -5,14 +5,14 @@
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 int RunProgram() {
     QCoreApplication::setApplicationVersion(QStringLiteral(RPO_PURGE_FILE_VERSION));
     try {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
-        const TerminationRequest termination([] { QApplication::closeAllWindows(); });
+        const TerminationRequest termination([] { Application->CloseAllWindows(); });
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         termination.ClaimFromEngine();

@@ -7,8 +7,9 @@ class QSocketNotifier;
 
 // A request from outside to end the program: SIGTERM from the session, SIGINT, SIGHUP. It is
 // handed to the message loop, which ends the program the ordinary way (settings saved, a
-// running deletion finished first). The embedded database engine takes these signals for
-// itself once loaded; it is asked to pass them on instead of shutting itself down.
+// running deletion cancelled and rolled back first). The embedded database engine takes
+// these signals for itself once loaded; it is asked to pass them on instead of shutting
+// itself down.
 class TerminationRequest : public QObject {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "platform/forms/TApplication.h"
 
+#include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TForm.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
+#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -60,11 +62,15 @@ QString TApplication::ErrorDialogText(const QString& message) {
 }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags) {
+    if (ClosePending())
+        return (flags & MB_YESNO) != 0 ? IDNO : IDCANCEL;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if ((flags & MB_ICONERROR) != 0)
         box.setIcon(QMessageBox::Critical);
+    else if ((flags & MB_ICONINFORMATION) != 0)
+        box.setIcon(QMessageBox::Information);
     if ((flags & MB_YESNO) != 0) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -97,6 +103,28 @@ void TApplication::HandleEvent(const std::function<void()>& handler) {
     } catch (...) {
         ShowException(Exception(QString()));
     }
+    if (!activeRun)
+        PostPendingCloses();
+}
+
+bool TApplication::DeferClose(std::function<void()> close) {
+    if (!activeRun)
+        return false;
+    pendingCloses.push_back(std::move(close));
+    activeRun->Cancel();
+    return true;
+}
+
+// Handed to the message loop, as the requests came: a close inside the handler's stack would
+// pull the window from under what called it.
+void TApplication::PostPendingCloses() {
+    for (auto& close : std::exchange(pendingCloses, {}))
+        QTimer::singleShot(0, &app, std::move(close));
+}
+
+void TApplication::CloseAllWindows() {
+    if (!DeferClose([] { QApplication::closeAllWindows(); }))
+        QApplication::closeAllWindows();
 }
 
 int TApplication::ExecModal(QDialog& dialog) {

@@ -13,6 +13,7 @@ class QApplication;
 class QDialog;
 class QTranslator;
 class QWidget;
+class TBackgroundRun;
 class TForm;
 
 // The program's application object: message loop, modal message box, standard error dialog
@@ -20,7 +21,12 @@ class TForm;
 class TApplication {
 public:
     // Message-box buttons and answers, with the values the host platform gave them.
-    enum MessageBoxFlags { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONERROR = 0x10 };
+    enum MessageBoxFlags {
+        MB_OK = 0x0,
+        MB_YESNO = 0x4,
+        MB_ICONERROR = 0x10,
+        MB_ICONINFORMATION = 0x40
+    };
     enum MessageBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
     explicit TApplication(QApplication& app);
@@ -47,12 +53,27 @@ public:
     // lower case.
     QString Title() const { return title; }
 
+    // While a close waits for its handler to return, no box waits for an answer: it is taken
+    // as closed unanswered.
     int MessageBox(const QString& text, const QString& caption, int flags);
     void ShowException(const Exception& error);
 
     // Runs an event handler; what it throws is shown with the error dialog, as the loop
-    // would, and the program goes on.
+    // would, and the program goes on. Closes that waited for it follow once it has returned.
     void HandleEvent(const std::function<void()>& handler);
+
+    // The background run in progress, set by TBackgroundRun.
+    TBackgroundRun* ActiveRun() const { return activeRun; }
+    void SetActiveRun(TBackgroundRun* run) { activeRun = run; }
+
+    // A request to close a window: false outside a background run, where the caller closes
+    // as usual. During a run it asks the run to stop and keeps `close` until the handler that
+    // started the run has returned.
+    bool DeferClose(std::function<void()> close);
+    bool ClosePending() const { return !pendingCloses.empty(); }
+    // Closes every window the ordinary way, the end of the program on request; during a
+    // background run, once it has stopped.
+    void CloseAllWindows();
 
     // Runs a modal dialog; the next queued answer, if any, is given the shown dialog.
     int ExecModal(QDialog& dialog);
@@ -69,6 +90,7 @@ public:
 
 private:
     void Adopt(std::unique_ptr<TForm> form);
+    void PostPendingCloses();
 
     QApplication& app;
     QString title;
@@ -76,6 +98,8 @@ private:
     TForm* mainForm = nullptr;
     std::unique_ptr<QTranslator> translator;
     std::deque<std::function<void(QWidget*)>> answers;
+    TBackgroundRun* activeRun = nullptr;
+    std::vector<std::function<void()>> pendingCloses;
 };
 
 extern TApplication* Application;

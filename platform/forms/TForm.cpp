@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWindow>
 
 TForm::TForm(QWidget* owner, const char* name) : QDialog(owner), textFont(this) {
@@ -65,6 +66,14 @@ void TForm::showEvent(QShowEvent* event) {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+    const QPointer<TForm> self(this);
+    if (Application->DeferClose([self] {
+            if (self)
+                self->close();
+        })) {
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     if (OnCloseQuery)
         Application->HandleEvent([&] { OnCloseQuery(this, canClose); });

@@ -10,7 +10,8 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // A window of the program. Left, Top, Width and Height are those of the outer frame;
 // the client size is fixed, since every form here has a single, non-resizable border.
-// Neither Enter nor Esc closes a form: only its buttons and its close box do.
+// Neither Enter nor Esc closes a form: only its buttons and its close box do. A form asked to
+// close during a background run closes once the run has stopped.
 class TForm : public QDialog {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <ostream>
 
@@ -11,4 +12,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 // ... and as text in the messages added to assertions.
 inline std::ostream& operator<<(std::ostream& out, const QString& text) {
     return out << text.toStdString();
+}
+
+inline void PrintTo(const QDate& date, std::ostream* out) {
+    *out << date.toString(Qt::ISODate).toStdString();
 }

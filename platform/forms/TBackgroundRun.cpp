@@ -1,0 +1,150 @@
+#include "platform/forms/TBackgroundRun.h"
+
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TProgressDialog.h"
+#include "platform/forms/TScreen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int ProgressTickMs = 200;
+constexpr int CancelRepeatMs = 100;
+
+// Input that reaches a widget outside the progress dialog all the same: sent within the
+// program, or a shortcut of a window the dialog blocks. Releases pass, so that nothing stays
+// pressed.
+bool HeldBack(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TBackgroundRun::TBackgroundRun(QWidget* owner) : owner(owner) {
+    progressTick.setInterval(ProgressTickMs);
+    connect(&progressTick, &QTimer::timeout, this, [this] { UpdateProgress(); });
+    cancelRepeat.setInterval(CancelRepeatMs);
+    connect(&cancelRepeat, &QTimer::timeout, this, [this] { OnCancel(); });
+}
+
+TBackgroundRun::~TBackgroundRun() = default;
+
+void TBackgroundRun::Execute(const TWork& work) {
+    const TBusyCursor busy;
+    Application->SetActiveRun(this);
+    qApp->installEventFilter(this);
+    elapsed.start();
+    // Once the program is closing, work that can stop does not begin.
+    if (Application->ClosePending())
+        Cancel();
+    const std::exception_ptr failure = RunToEnd(work);
+    progressTick.stop();
+    cancelRepeat.stop();
+    qApp->removeEventFilter(this);
+    Application->SetActiveRun(nullptr);
+    dialog.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
+    std::exception_ptr failure;
+    std::atomic<bool> ended{false};
+    QEventLoop loop;
+    QTimer::singleShot(ProgressDelayMs, &loop, &QEventLoop::quit);
+    try {
+        std::thread worker([&] {
+            try {
+                work(*this);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        // What the person types or clicks meanwhile waits in the window system's queue, as
+        // for a busy window, and comes once the work has ended. The progress dialog takes the
+        // input from when it shows; the windows it blocks get none.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!ended) {
+            ShowProgress();
+            loop.exec();
+        }
+        worker.join();
+    } catch (const std::system_error&) {
+        // No thread to run it on: the work never began.
+        failure = std::current_exception();
+    }
+    return failure;
+}
+
+void TBackgroundRun::SetStep(const QString& value) {
+    const std::scoped_lock lock(stepGuard);
+    step = value;
+}
+
+void TBackgroundRun::Cancel() {
+    if (!OnCancel || cancelAnswer)
+        return;
+    const bool accepted = OnCancel();
+    cancelAnswer = accepted ? QStringLiteral("Отменяется…") : CancelRefusedText;
+    if (accepted)
+        cancelRepeat.start();
+    if (dialog)
+        dialog->ShowCancelAnswer(*cancelAnswer);
+}
+
+void TBackgroundRun::ShowProgress() {
+    dialog = std::make_unique<TProgressDialog>(owner);
+    if (OnCancel)
+        dialog->OnCancel = [this](TObject*) { Cancel(); };
+    if (cancelAnswer)
+        dialog->ShowCancelAnswer(*cancelAnswer);
+    UpdateProgress();
+    dialog->show();
+    // Still busy, but the dialog's button can be pressed.
+    QApplication::changeOverrideCursor(Qt::BusyCursor);
+    progressTick.start();
+}
+
+void TBackgroundRun::UpdateProgress() {
+    {
+        const std::scoped_lock lock(stepGuard);
+        dialog->SetStep(step);
+    }
+    dialog->SetElapsed(elapsed.elapsed());
+}
+
+bool TBackgroundRun::BelongsToDialog(const QObject* receiver) const {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return dialog && widget && widget->window() == dialog.get();
+}
+
+bool TBackgroundRun::eventFilter(QObject* receiver, QEvent* event) {
+    return HeldBack(event->type()) && receiver->isWidgetType() && !BelongsToDialog(receiver);
+}

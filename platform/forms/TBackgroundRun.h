@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QWidget;
+class TProgressDialog;
+
+// A handler's slow work (database statements) on a thread of its own, while the handler waits
+// for it in a local event loop: the windows go on painting and answering the window manager,
+// while user input waits, so that no other handler can start and nothing visible changes; the
+// busy cursor shows. Work still running after ProgressDelayMs shows a modal progress dialog,
+// which takes the input from then on. Execute returns once the work has ended, rethrowing what
+// it threw. The work must touch no widget.
+class TBackgroundRun : public QObject {
+    Q_OBJECT
+
+public:
+    using TWork = std::function<void(TBackgroundRun& run)>;
+    // Asked on the user-interface thread to stop the work: whether it will.
+    using TCancelRequest = std::function<bool()>;
+
+    static constexpr int ProgressDelayMs = 500;
+
+    // The progress dialog belongs to `owner`, whose caption it carries.
+    explicit TBackgroundRun(QWidget* owner);
+    ~TBackgroundRun() override;
+    TBackgroundRun(const TBackgroundRun&) = delete;
+    TBackgroundRun& operator=(const TBackgroundRun&) = delete;
+
+    // Without it the work cannot be stopped and the dialog offers no "Отмена". With it,
+    // "Отмена", Esc, the dialog's close box and a request to close a window ask it, once;
+    // an accepted stop is asked again until the work ends.
+    TCancelRequest OnCancel;
+    // Shown when OnCancel refuses.
+    QString CancelRefusedText;
+
+    void Execute(const TWork& work);
+    // The step the dialog names; from any thread.
+    void SetStep(const QString& step);
+    // Asks OnCancel, if any, to stop the work.
+    void Cancel();
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
+private:
+    // Runs the work on its thread and waits for it in a local event loop; what it threw.
+    std::exception_ptr RunToEnd(const TWork& work);
+    void ShowProgress();
+    void UpdateProgress();
+    bool BelongsToDialog(const QObject* receiver) const;
+
+    QPointer<QWidget> owner;
+    std::unique_ptr<TProgressDialog> dialog;
+    QElapsedTimer elapsed;
+    QTimer progressTick;
+    QTimer cancelRepeat;
+    std::optional<QString> cancelAnswer;
+    mutable std::mutex stepGuard;
+    QString step;
+};

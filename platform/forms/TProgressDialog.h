@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/forms/TBitBtn.h"
+#include "platform/forms/TLabel.h"
+#include "platform/forms/TNotifyEvent.h"
+
+#include <QDialog>
+
+// The modal window of a long piece of work: the step that runs, the time so far and, for work
+// that can be stopped, "Отмена", which Esc and the close box press too. It closes only when
+// its owner hides it at the end of the work.
+class TProgressDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TProgressDialog(QWidget* owner);
+
+    TLabel* StepLabel;
+    TLabel* TimeLabel;
+    TLabel* AnswerLabel;
+    TBitBtn* CancelButton;
+
+    // Runs when the person asks to stop; without it the dialog offers no way to.
+    TNotifyEvent OnCancel;
+
+    void SetStep(const QString& step);
+    void SetElapsed(qint64 milliseconds);
+    // What became of the request to stop, shown from then on; the button is spent.
+    void ShowCancelAnswer(const QString& answer);
+
+    // "Прошло M:SS".
+    static QString ElapsedText(qint64 milliseconds);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Esc and the close box.
+    void reject() override;
+};

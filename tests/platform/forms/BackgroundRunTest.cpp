@@ -1,0 +1,318 @@
+// Slow work off the user-interface thread on real widgets: the windows go on painting while
+// no handler starts, the progress dialog comes only for work that lasts, it asks the work to
+// stop by its button, Esc and its close box, and a window's close request waits for the run
+// and the handler around it.
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TBackgroundRun.h"
+#include "platform/forms/TBitBtn.h"
+#include "platform/forms/TDateTimePicker.h"
+#include "platform/forms/TEdit.h"
+#include "platform/forms/TForm.h"
+#include "platform/forms/TProgressDialog.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString Step = QStringLiteral("Удаление РПО…");
+
+// A window with a handler behind a button and an edit.
+class WorkForm : public TForm {
+public:
+    WorkForm() : TForm(nullptr, "WorkForm") {
+        SetCaption(QStringLiteral("Окно"));
+        SetClientSize(300, 100);
+        button = new TBitBtn(this, "Button");
+        button->SetBounds(5, 5, 75, 25);
+        button->OnClick = [this](TObject*) { ++clicks; };
+        edit = new TEdit(this, "Edit");
+        edit->SetBounds(5, 40, 120, 21);
+        picker = new TDateTimePicker(this, "Picker");
+        picker->SetBounds(5, 70, 120, 21);
+        picker->SetDate(QDate(2013, 1, 15));
+        OnCloseQuery = [this](TObject*, bool&) { ++closeQueries; };
+    }
+
+    TBitBtn* button;
+    TEdit* edit;
+    TDateTimePicker* picker;
+    int clicks = 0;
+    int closeQueries = 0;
+};
+
+// Work that runs until the test lets it end, or gives up after a bound so that a failing test
+// cannot hang.
+class HeldWork {
+public:
+    TBackgroundRun::TWork Work() {
+        return [this](TBackgroundRun& run) {
+            run.SetStep(Step);
+            started = true;
+            if (released.wait_for(10s) == std::future_status::timeout)
+                throw std::runtime_error("never released");
+        };
+    }
+    void Release() { release.set_value(); }
+    std::atomic<bool> started{false};
+
+private:
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+TProgressDialog* ShownProgressDialog() {
+    return qobject_cast<TProgressDialog*>(QApplication::activeModalWidget());
+}
+
+class BackgroundRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+    }
+    void TearDown() override {
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor was left on";
+        EXPECT_EQ(Application->ActiveRun(), nullptr);
+        EXPECT_FALSE(Application->ClosePending());
+    }
+
+    // Runs `check` in the event loop `afterMs` after the run began, then lets the work end.
+    void ExecuteHeld(TBackgroundRun& run, int afterMs, const std::function<void()>& check) {
+        QTimer::singleShot(afterMs, [&] {
+            check();
+            work.Release();
+        });
+        run.Execute(work.Work());
+    }
+
+    WorkForm form;
+    HeldWork work;
+};
+
+TEST_F(BackgroundRun, QuickWorkShowsNothingAndItsFailureComesBackWhole) {
+    bool dialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { dialogShown = dialogShown || ShownProgressDialog() != nullptr; });
+    watch.start(10);
+    TBackgroundRun(&form).Execute([](TBackgroundRun& run) { run.SetStep(Step); });
+    EXPECT_FALSE(dialogShown);
+
+    try {
+        TBackgroundRun(&form).Execute(
+            [](TBackgroundRun&) { throw Exception(QStringLiteral("сбой связи")); });
+        ADD_FAILURE() << "the failure did not come back";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("сбой связи"));
+    }
+    EXPECT_THROW(TBackgroundRun(&form).Execute(
+                     [](TBackgroundRun&) { throw std::runtime_error("out of luck"); }),
+                 std::runtime_error);
+}
+
+TEST_F(BackgroundRun, WhileItRunsTheWindowsPaintAndNoHandlerStarts) {
+    TBackgroundRun run(&form);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        form.update();
+    });
+    ticker.start(20);
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* paints;
+        explicit PaintCounter(int* paints) : paints(paints) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++*paints;
+            return false;
+        }
+    } counter(&paints);
+    form.installEventFilter(&counter);
+
+    ExecuteHeld(run, 300, [&] {
+        EXPECT_TRUE(work.started);
+        EXPECT_GE(ticks, 5);
+        EXPECT_GE(paints, 3);
+        QTest::mouseClick(form.button, Qt::LeftButton);
+        form.edit->setFocus();
+        QTest::keyClicks(form.edit, QStringLiteral("abc"));
+        form.picker->setFocus();
+        form.picker->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(form.picker, Qt::Key_Up);
+        EXPECT_EQ(form.clicks, 0);
+        EXPECT_TRUE(form.edit->Text().isEmpty());
+        EXPECT_EQ(form.picker->Date(), QDate(2013, 1, 15));
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    });
+    form.removeEventFilter(&counter);
+
+    QTest::mouseClick(form.button, Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 1);
+    QTest::keyClick(form.picker, Qt::Key_Up);
+    EXPECT_EQ(form.picker->Date(), QDate(2013, 1, 16));
+}
+
+TEST_F(BackgroundRun, LastingWorkShowsItsStepAndTimeWithoutAWayToStopWhenItHasNone) {
+    TBackgroundRun run(&form);
+    ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 400, [&] {
+        TProgressDialog* dialog = ShownProgressDialog();
+        ASSERT_NE(dialog, nullptr) << "no progress dialog";
+        EXPECT_EQ(dialog->windowTitle(), form.Caption());
+        EXPECT_EQ(dialog->StepLabel->Caption(), Step);
+        EXPECT_EQ(dialog->TimeLabel->Caption(), QStringLiteral("Прошло 0:00"));
+        EXPECT_FALSE(dialog->CancelButton->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    });
+    EXPECT_EQ(ShownProgressDialog(), nullptr);
+}
+
+TEST(ProgressDialog, CountsTheTimeInMinutesAndSeconds) {
+    EXPECT_EQ(TProgressDialog::ElapsedText(999), QStringLiteral("Прошло 0:00"));
+    EXPECT_EQ(TProgressDialog::ElapsedText(7'400), QStringLiteral("Прошло 0:07"));
+    EXPECT_EQ(TProgressDialog::ElapsedText(61'000), QStringLiteral("Прошло 1:01"));
+    EXPECT_EQ(TProgressDialog::ElapsedText(3'600'000), QStringLiteral("Прошло 60:00"));
+}
+
+enum class StopBy { Button, Escape, CloseBox };
+
+void PrintTo(StopBy by, std::ostream* out) {
+    *out << (by == StopBy::Button ? "button" : by == StopBy::Escape ? "Esc" : "close box");
+}
+
+void AskToStop(TProgressDialog* dialog, StopBy by) {
+    switch (by) {
+    case StopBy::Button:
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        break;
+    case StopBy::Escape:
+        QTest::keyClick(dialog->CancelButton, Qt::Key_Escape);
+        break;
+    case StopBy::CloseBox:
+        dialog->close();
+        break;
+    }
+}
+
+class BackgroundRunStop : public BackgroundRun, public ::testing::WithParamInterface<StopBy> {};
+
+TEST_P(BackgroundRunStop, AskedOnceItIsAskedAgainUntilTheWorkEnds) {
+    TBackgroundRun run(&form);
+    int asked = 0;
+    run.OnCancel = [&] {
+        ++asked;
+        return true;
+    };
+    TProgressDialog* dialog = nullptr;
+    QTimer::singleShot(TBackgroundRun::ProgressDelayMs + 300, [&] {
+        dialog = ShownProgressDialog();
+        ASSERT_NE(dialog, nullptr) << "no progress dialog";
+        EXPECT_TRUE(dialog->CancelButton->isVisible());
+        EXPECT_TRUE(dialog->CancelButton->isEnabled());
+        AskToStop(dialog, GetParam());
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->AnswerLabel->Caption(), QStringLiteral("Отменяется…"));
+        EXPECT_FALSE(dialog->CancelButton->isEnabled());
+    });
+    ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 800, [&] { EXPECT_GE(asked, 3); });
+    const int askedByTheEnd = asked;
+    QTest::qWait(300);
+    EXPECT_EQ(asked, askedByTheEnd) << "asked after the work ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BackgroundRunStop,
+                         ::testing::Values(StopBy::Button, StopBy::Escape, StopBy::CloseBox),
+                         [](const testing::TestParamInfo<StopBy>& info) {
+                             return info.param == StopBy::Button   ? "Button"
+                                    : info.param == StopBy::Escape ? "Escape"
+                                                                   : "CloseBox";
+                         });
+
+TEST_F(BackgroundRun, AStopRefusedSaysWhyAndTheWorkGoesOn) {
+    TBackgroundRun run(&form);
+    int asked = 0;
+    run.OnCancel = [&] {
+        ++asked;
+        return false;
+    };
+    run.CancelRefusedText = QStringLiteral("Уже поздно.");
+    ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 300, [&] {
+        TProgressDialog* dialog = ShownProgressDialog();
+        ASSERT_NE(dialog, nullptr) << "no progress dialog";
+        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(dialog->AnswerLabel->Caption(), QStringLiteral("Уже поздно."));
+        EXPECT_FALSE(dialog->CancelButton->isEnabled());
+        EXPECT_TRUE(dialog->isVisible());
+    });
+}
+
+// A handler that runs work, as a button's does, with a second run after it.
+TEST_F(BackgroundRun, ACloseRequestStopsTheRunAndClosesOnceTheHandlerHasReturned) {
+    int asked = 0;
+    bool secondAskedBeforeItsWork = false;
+    int answer = 0;
+    Application->HandleEvent([&] {
+        TBackgroundRun run(&form);
+        run.OnCancel = [&] {
+            ++asked;
+            return true;
+        };
+        ExecuteHeld(run, 100, [&] {
+            form.close();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.closeQueries, 0);
+            EXPECT_EQ(asked, 1);
+        });
+        EXPECT_TRUE(Application->ClosePending());
+        TBackgroundRun second(&form);
+        std::atomic<bool> stopped{false};
+        second.OnCancel = [&] { return stopped = true; };
+        second.Execute([&](TBackgroundRun&) { secondAskedBeforeItsWork = stopped; });
+        // The person is not asked anything any more.
+        answer = Application->MessageBox(QStringLiteral("Удалить?"), QStringLiteral("Удалить"),
+                                         TApplication::MB_YESNO);
+        EXPECT_TRUE(form.isVisible());
+    });
+    EXPECT_TRUE(secondAskedBeforeItsWork);
+    EXPECT_EQ(answer, TApplication::IDNO);
+    QTest::qWait(50);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.closeQueries, 1);
+}
+
+TEST_F(BackgroundRun, ClosingEveryWindowWaitsForTheRunToEnd) {
+    WorkForm other;
+    other.show();
+    Application->HandleEvent([&] {
+        TBackgroundRun run(&form);
+        ExecuteHeld(run, 100, [&] {
+            Application->CloseAllWindows();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_TRUE(other.isVisible());
+        });
+    });
+    QTest::qWait(50);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_EQ(form.closeQueries + other.closeQueries, 2);
+}
+
+} // namespace
