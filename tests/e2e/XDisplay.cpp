@@ -157,18 +157,26 @@ bool XDisplay::HasFocus(unsigned long window) const {
     return false;
 }
 
-void XDisplay::WaitForFocus(unsigned long window) const {
+bool XDisplay::WaitForFocus(unsigned long window) const {
     QElapsedTimer timer;
     timer.start();
-    while (!HasFocus(window) && timer.elapsed() < FocusTimeoutMs)
+    while (!HasFocus(window)) {
+        if (timer.elapsed() >= FocusTimeoutMs)
+            return false;
         QThread::msleep(50);
+    }
+    return true;
 }
 
+// With the focus, as the keyboard sends them: xdotool would decide for each press and each
+// release alone whether to send it to the window, and a key that closes the window on its
+// press would get its release sent to a window that is gone, leaving the key held down and
+// repeating into the next window.
 void XDisplay::Keys(unsigned long window, const QStringList& keys) const {
-    WaitForFocus(window);
-    Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--window"), QString::number(window),
-                        QStringLiteral("--delay"), QStringLiteral("50")} +
-            keys);
+    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    if (!WaitForFocus(window))
+        arguments << QStringLiteral("--window") << QString::number(window);
+    Xdotool(arguments + keys);
 }
 
 void XDisplay::Type(unsigned long window, const QString& text) const {

@@ -48,7 +48,8 @@ private:
 
     QString Xdotool(const QStringList& arguments) const;
     bool HasFocus(unsigned long window) const;
-    void WaitForFocus(unsigned long window) const;
+    // Whether the window got the focus.
+    bool WaitForFocus(unsigned long window) const;
     void StartWindowManager(const QString& program);
     bool WindowManagerRuns() const;
 
