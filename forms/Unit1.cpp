@@ -11,10 +11,23 @@
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
 
+#include <array>
+
 TForm1* Form1 = nullptr;
 
 namespace {
 const QString RangeErrorText = QStringLiteral("не верные даты");
+const QString TestStep = QStringLiteral("Проверка подключения…");
+const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
+const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
+const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
+// One for each of the deletes, in their order.
+const std::array<QString, 3> DeleteSteps{QStringLiteral("Удаление сумм платежей РПО…"),
+                                         QStringLiteral("Удаление РПО…"),
+                                         QStringLiteral("Удаление переводов…")};
+const QString CommitStep = QStringLiteral("Сохранение изменений…");
+const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
+const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -135,10 +148,7 @@ void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
     Settings->Login = Form2->Edit2->Text();
     Settings->Pass = Form2->Edit3->Text();
     SaveSettings();
-    {
-        const TBusyCursor busy;
-        Label1->Font()->SetColor(TestConnection() ? clWindowText : clRed);
-    }
+    Label1->Font()->SetColor(RunConnectionTest() ? clWindowText : clRed);
     Label1->SetCaption(Settings->File);
     Label1->SetHint(Settings->File);
     Date1Change(this);
@@ -154,9 +164,33 @@ bool TForm1::TestConnection() {
     }
 }
 
+bool TForm1::RunConnectionTest() {
+    bool works = false;
+    TBackgroundRun run(this);
+    run.Execute([&](TBackgroundRun& progress) {
+        progress.SetStep(TestStep);
+        works = TestConnection();
+    });
+    return works;
+}
+
+bool TForm1::RunStoppable(const QString& refusal, const TStoppableWork& work) {
+    RunCancellation cancellation;
+    TBackgroundRun run(this);
+    run.OnCancel = [&cancellation] { return cancellation.Request(); };
+    run.CancelRefusedText = refusal;
+    try {
+        run.Execute([&](TBackgroundRun& progress) { work(cancellation, progress); });
+    } catch (const Exception&) {
+        if (cancellation.Requested())
+            return false;
+        throw;
+    }
+    return true;
+}
+
 void TForm1::CheckDatabaseAtStartup() {
-    const TBusyCursor busy;
-    if (TestConnection()) {
+    if (RunConnectionTest()) {
         Label1->Font()->SetColor(clWindowText);
         Date1Change(this);
     } else {
@@ -186,24 +220,42 @@ void TForm1::Date1Change(TObject* /*Sender*/) {
         return;
     }
     ShowStatus(QString(), clWindowText);
-    const TBusyCursor busy;
-    if (!TestConnection()) {
-        ShowStatus(QString(), clWindowText);
-        return;
-    }
-    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    // A count that fails leaves the counts read before it, and not the connection holding the
-    // database.
-    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1);
-    RpoCount = ReadCount(RpoCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc"));
-    RemittanceCount =
-        ReadCount(RemittanceCountQuery(Date1->Date(), Date2->Date()), QStringLiteral("idc1"));
-    Label4->SetCaption(CountsText());
-    guard.Finish();
-    IBDatabase1->SetConnected(false);
+    const QDate first = Date1->Date();
+    const QDate last = Date2->Date();
+    bool counted = false;
+    // Stopped, it ends as a failed refresh does, without the error dialog.
+    const bool ran =
+        RunStoppable(QString(), [&](RunCancellation& cancellation, TBackgroundRun& run) {
+            counted = CountSelectedRecords(first, last, cancellation, run);
+        });
+    if (ran && counted)
+        Label4->SetCaption(CountsText());
 }
 
-int TForm1::ReadCount(const QString& statement, const QString& column) {
+// Each count is stored as soon as it is read: a later step that fails leaves it.
+bool TForm1::CountSelectedRecords(const QDate& first, const QDate& last,
+                                  RunCancellation& cancellation, TBackgroundRun& run) {
+    run.SetStep(ConnectStep);
+    if (!TestConnection())
+        return false;
+    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
+    // A count that fails leaves neither the connection nor its transaction open.
+    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
+    run.SetStep(ItemCountStep);
+    RpoCount = ReadCount(cancellation, RpoCountQuery(first, last), QStringLiteral("idc"));
+    run.SetStep(TransferCountStep);
+    RemittanceCount =
+        ReadCount(cancellation, RemittanceCountQuery(first, last), QStringLiteral("idc1"));
+    // Closing commits the transaction of the counts.
+    cancellation.BeginCommit();
+    guard.Finish();
+    IBDatabase1->SetConnected(false);
+    return true;
+}
+
+int TForm1::ReadCount(const RunCancellation& cancellation, const QString& statement,
+                      const QString& column) {
+    cancellation.Check();
     IBQuery1->Close();
     IBQuery1->SQL.Clear();
     IBQuery1->SQL.Add(statement);
@@ -226,35 +278,50 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
         return;
     }
     ShowStatus(CountsText(), clWindowText);
-    {
-        const TBusyCursor busy;
-        if (!TestConnection()) {
-            ShowStatus(QString(), clWindowText);
-            return;
-        }
+    if (!RunConnectionTest()) {
+        ShowStatus(QString(), clWindowText);
+        return;
     }
     if (Application->MessageBox(ConfirmationText(), QStringLiteral("Удалить записи?"),
                                 TApplication::MB_YESNO) != TApplication::IDYES)
         return;
-    DeleteSelectedRecords();
+    const QDate first = Date1->Date();
+    const QDate last = Date2->Date();
+    // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
+    if (!RunStoppable(CommitRefusal, [&](RunCancellation& cancellation, TBackgroundRun& run) {
+            DeleteSelectedRecords(first, last, cancellation, run);
+        })) {
+        Application->MessageBox(CancelledText, Caption(),
+                                TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
+        return;
+    }
     Date1Change(this);
 }
 
-// The three deletes stand or fall together: a failure anywhere, the commit included, rolls
-// back the whole run, so no item loses its payment sums without being deleted itself.
-void TForm1::DeleteSelectedRecords() {
-    const TBusyCursor busy;
+// The three deletes stand or fall together: a failure or a stop anywhere before the commit,
+// or a failing commit, rolls back the whole run, so no item loses its payment sums without
+// being deleted itself. Once the commit has begun the deletion is no longer stopped.
+void TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
+                                   RunCancellation& cancellation, TBackgroundRun& run) {
+    run.SetStep(ConnectStep);
     ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1);
+    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
     IBQuery1->Close();
     IBQuery1->SQL.Clear();
-    for (const QString& statement : PurgeStatements(
-             Date1->Date(), Date2->Date(), PaySumDeletionFor(IBDatabase1->ServerVersion()))) {
+    const auto statements =
+        PurgeStatements(first, last, PaySumDeletionFor(IBDatabase1->ServerVersion()));
+    static_assert(std::tuple_size_v<decltype(statements)> ==
+                  std::tuple_size_v<decltype(DeleteSteps)>);
+    for (std::size_t step = 0; step < statements.size(); ++step) {
+        run.SetStep(DeleteSteps[step]);
+        cancellation.Check();
         IBQuery1->SQL.Clear();
-        IBQuery1->SQL.Add(statement);
+        IBQuery1->SQL.Add(statements[step]);
         IBQuery1->ExecSQL();
     }
     IBQuery1->Close();
+    run.SetStep(CommitStep);
+    cancellation.BeginCommit();
     IBTransaction1->Commit();
     guard.Finish();
     IBDatabase1->SetConnected(false);

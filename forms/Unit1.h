@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TBitBtn.h"
 #include "platform/forms/TDateTimePicker.h"
 #include "platform/forms/TForm.h"
@@ -10,8 +11,11 @@
 #include "platform/ibx/TIBDatabase.h"
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
+#include "purge/RunCancellation.h"
 #include "settings/tsys.h"
 
+#include <QDate>
+#include <functional>
 #include <memory>
 
 // The main window: which database the program works on, the date range, the counts of what
@@ -54,6 +58,8 @@ public:
     int RemittanceCount = 0;
 
 private:
+    using TStoppableWork = std::function<void(RunCancellation& cancellation, TBackgroundRun& run)>;
+
     void CreateComponents();
     void LoadSettings(int defaultLeft, int defaultTop);
     void CheckDatabaseAtStartup();
@@ -61,8 +67,19 @@ private:
     void ShowStatus(const QString& text, TColor color);
     QString CountsText() const;
     QString ConfirmationText() const;
-    int ReadCount(const QString& statement, const QString& column);
-    void DeleteSelectedRecords();
+
+    // TestConnection off the user-interface thread.
+    bool RunConnectionTest();
+    // Runs `work` off the user-interface thread, the user free to stop it; false when it was
+    // stopped, whatever it threw then. `refusal` is shown when a stop comes too late.
+    bool RunStoppable(const QString& refusal, const TStoppableWork& work);
+    // The work of the refresh and of the deletion, on the worker thread.
+    bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
+                              TBackgroundRun& run);
+    int ReadCount(const RunCancellation& cancellation, const QString& statement,
+                  const QString& column);
+    void DeleteSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
+                               TBackgroundRun& run);
 };
 
 extern TForm1* Form1;

@@ -3,8 +3,8 @@
 #include "forms/Glyphs.h"
 #include "forms/Unit1.h"
 #include "platform/core/Exception.h"
+#include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TBitmap.h"
-#include "platform/forms/TScreen.h"
 #include "purge/ConnectDatabase.h"
 
 #include <QFileInfo>
@@ -108,10 +108,16 @@ void TForm2::SpeedButton1Click(TObject* /*Sender*/) {
 }
 
 void TForm2::SpeedButton2Click(TObject* /*Sender*/) {
-    const TBusyCursor busy;
+    const QString file = Edit1->Text();
+    const QString login = Edit2->Text();
+    const QString password = Edit3->Text();
     try {
-        ConnectDatabase(*Form1->IBDatabase1, Edit1->Text(), Edit2->Text(), Edit3->Text());
-        Form1->IBDatabase1->SetConnected(false);
+        TBackgroundRun run(this);
+        run.Execute([&](TBackgroundRun& progress) {
+            progress.SetStep(QStringLiteral("Проверка подключения…"));
+            ConnectDatabase(*Form1->IBDatabase1, file, login, password);
+            Form1->IBDatabase1->SetConnected(false);
+        });
         Label4->Font()->SetColor(clGreen);
         Label4->SetCaption(QStringLiteral("Все Ок!"));
         Label4->SetHint(QString());

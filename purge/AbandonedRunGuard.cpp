@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 
 AbandonedRunGuard::~AbandonedRunGuard() {
+    cancellation.Detach();
     if (finished)
         return;
     query.CloseSilently();

@@ -2,15 +2,19 @@
 // the mouse and the keyboard from outside, its results read from the database and data.ini.
 #include "purge/PurgeStatements.h"
 #include "tests/e2e/XDisplay.h"
+#include "tests/faults/RunningStatementWatch.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,6 +32,8 @@ const QString ConfirmTitle = QStringLiteral("Удалить записи?");
 constexpr int DeleteX = 1 + 147 + 37, DeleteY = 45 + 51 + 12;
 constexpr int Date2DayX = 1 + 129 + 8, Date2DayY = 45 + 16 + 10;
 constexpr int GearX = 1 + 342 + 11, GearY = 1 + 10 + 11;
+// The status line, in client coordinates.
+const QRect StatusLine{1 + 221, 45 + 16, 143, 21};
 
 QString BuiltProgram() {
     return QString::fromUtf8(testconfig::BinaryDir) + QStringLiteral("/bin/rpo-purge");
@@ -67,10 +73,12 @@ protected:
     }
 
     QString Ini() const { return dir.filePath(QStringLiteral("data.ini")); }
-    void WriteIni(const QString& file) const {
+    void WriteIni(const QString& file, const QString& login = QStringLiteral("SYSDBA"),
+                  const QString& password = QString()) const {
         testfiles::Write(Ini(), QStringLiteral("[]\nLeft=100\nTop=100\nData1=01.01.2013\n"
-                                               "Data2=31.01.2013\n[Base]\nFile=%1\nLogin=SYSDBA\n")
-                                    .arg(file)
+                                               "Data2=31.01.2013\n[Base]\nFile=%1\nLogin=%2\n"
+                                               "Pass=%3\n")
+                                    .arg(file, login, password)
                                     .toUtf8());
     }
 
@@ -104,10 +112,20 @@ protected:
         EXPECT_EQ(process.exitCode(), 0);
     }
 
-    // Presses "Удалить" and answers the confirmation with `key`; the confirmation, if any,
-    // is handed to `seen` before the answer.
+    // Presses "Удалить" once the counts have settled and answers the confirmation with `key`;
+    // the confirmation, if any, is handed to `seen` before the answer. Answered with Return,
+    // it waits for the new counts. A person waits so too: what is pressed while the window
+    // works is dropped, and a window closed during a deletion stops it.
     void Purge(unsigned long window, const QString& key,
                const std::function<void(unsigned long)>& seen = {}) const {
+        const QImage before = SettledStatusLine(window);
+        ConfirmDeletion(window, key, seen);
+        if (key == QLatin1String("Return"))
+            ASSERT_TRUE(WaitForNewStatusLine(window, before)) << "the counts never changed";
+    }
+
+    void ConfirmDeletion(unsigned long window, const QString& key,
+                         const std::function<void(unsigned long)>& seen = {}) const {
         display->Click(window, DeleteX, DeleteY);
         const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
         ASSERT_NE(confirm, 0u) << "no confirmation";
@@ -115,6 +133,39 @@ protected:
             seen(confirm);
         display->Keys(confirm, {key});
         ASSERT_TRUE(display->WaitUntilGone(confirm));
+    }
+
+    // The status line once it has shown the same for a second; null after 20 seconds.
+    static QImage SettledStatusLine(unsigned long window) {
+        QImage shown = display->Grab(window).copy(StatusLine);
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer unchanged;
+        unchanged.start();
+        while (total.elapsed() < 20000) {
+            QThread::msleep(100);
+            const QImage now = display->Grab(window).copy(StatusLine);
+            if (now != shown) {
+                shown = now;
+                unchanged.restart();
+            } else if (unchanged.elapsed() >= 1000) {
+                return shown;
+            }
+        }
+        return {};
+    }
+
+    static bool WaitForNewStatusLine(unsigned long window, const QImage& before) {
+        QElapsedTimer total;
+        total.start();
+        while (total.elapsed() < 20000) {
+            const QImage settled = SettledStatusLine(window);
+            if (settled.isNull())
+                return false;
+            if (settled != before)
+                return true;
+        }
+        return false;
     }
 
     QList<qint64> Ids(const QString& table) const {
@@ -129,6 +180,23 @@ protected:
 };
 
 std::unique_ptr<XDisplay> EndToEnd::display;
+
+// An isql session of the test user that runs `statement` on the served `database` and keeps
+// its transaction open, holding what it changed until the session ends.
+void HoldRow(QProcess& isql, const QString& database, const QString& statement) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), testserver::User());
+    environment.insert(QStringLiteral("ISC_PASSWORD"), testserver::Password());
+    isql.setProcessEnvironment(environment);
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write((statement + QStringLiteral(";\nselect 'held' from rdb$database;\n")).toUtf8());
+    QByteArray output;
+    while (!output.contains("held") && isql.waitForReadyRead(10000))
+        output += isql.readAll();
+    ASSERT_TRUE(output.contains("held")) << output.toStdString();
+}
 
 QList<qint64> Without(QList<qint64> ids, const QList<qint64>& gone) {
     for (const qint64 id : gone)
@@ -245,6 +313,51 @@ TEST_F(EndToEnd, ATerminationSignalEndsItTheOrdinaryWay) {
     EXPECT_EQ(process.exitCode(), 0);
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
+}
+
+// Another client holds one of the selected items, so the deletion waits through the loopback
+// server; the session's SIGTERM meanwhile stops it at once.
+TEST_F(EndToEnd, ATerminationSignalDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
+    ASSERT_TRUE(testserver::Answers());
+    const QString served = CreateServerDatabase(dir.filePath(QStringLiteral("served.fdb")),
+                                                FixtureScript(QStringLiteral("tricky")));
+    WriteIni(served, testserver::User(), testserver::Password());
+    QProcess holder;
+    ASSERT_NO_FATAL_FAILURE(
+        HoldRow(holder, served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Down")});
+
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    bool waiting = false;
+    {
+        RunningStatementWatch watch(served, QStringLiteral("delete from RPO "),
+                                    [&] { waiting = true; });
+        ASSERT_NO_FATAL_FAILURE(ConfirmDeletion(window, QStringLiteral("Return")));
+        QElapsedTimer waited;
+        waited.start();
+        while (!waiting && waited.elapsed() < 10000)
+            QThread::msleep(50);
+        watch.Stop();
+    }
+    ASSERT_TRUE(waiting) << "the deletion never waited for the held item";
+    process.terminate();
+    // Not stopped, it would wait for the item until its lock timeout, 20 seconds.
+    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not stop the deletion";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013"))) << ini;
+    EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << ini;
+
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPO order by ID")),
+              tricky::AllRpo);
+    EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID")),
+              tricky::AllPaySums);
 }
 
 TEST_F(EndToEnd, ScalesAtOneAndAHalf) {

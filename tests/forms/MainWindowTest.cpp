@@ -2,6 +2,7 @@
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
+#include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
@@ -29,19 +30,7 @@ QColor WindowText() {
     return QApplication::palette().color(QPalette::WindowText);
 }
 
-struct TableRows {
-    QList<qint64> rpo, remittance, paySums;
-
-    static TableRows Of(const QString& database) {
-        return {
-            QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
-            QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
-            QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID"))};
-    }
-    bool operator==(const TableRows&) const = default;
-};
-
-const TableRows AllTrickyRows{tricky::AllRpo, tricky::AllRemittance, tricky::AllPaySums};
+const TableRows AllTrickyRows = TableRows::AllTricky();
 
 using MainWindow = WindowFixture;
 
@@ -203,9 +192,7 @@ TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(
         seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 записей РПО и \n3 ")));
-    const TableRows expected{tricky::MainSurvivingRpo, tricky::MainSurvivingRemittance,
-                             tricky::MainSurvivingPaySums};
-    EXPECT_EQ(TableRows::Of(database), expected);
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
     // Items 111 and 170 lost their only children: they are free to go now.
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_FALSE(form1->IBDatabase1->Connected());

@@ -63,12 +63,13 @@ protected:
     TIBDatabase database{nullptr};
     TIBTransaction transaction{nullptr};
     TIBQuery query{nullptr};
+    RunCancellation cancellation;
 };
 
 class AbandonedRun : public AbandonedRunGuardTest, public ::testing::WithParamInterface<Leaving> {
 protected:
     void Run() {
-        AbandonedRunGuard guard(database, transaction, query);
+        AbandonedRunGuard guard(database, transaction, query, cancellation);
         DoHalfTheWork();
         if (GetParam() == Leaving::ByFailure)
             Execute(QStringLiteral("delete from missing_table"));
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Exits, AbandonedRun,
 
 TEST_F(AbandonedRunGuardTest, AFinishedRunIsLeftOpenAndClosingCommitsIt) {
     {
-        AbandonedRunGuard guard(database, transaction, query);
+        AbandonedRunGuard guard(database, transaction, query, cancellation);
         DoHalfTheWork();
         guard.Finish();
     }

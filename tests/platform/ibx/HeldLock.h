@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-// A second connection that holds a row lock, and lets go after a bound, so that a wait that
-// is not ended as it should be fails the test instead of hanging it.
+// A second connection that holds a row lock until Release(), or else lets go after a bound,
+// so that a wait that is not ended as it should be fails the test instead of hanging it.
 class HeldLock {
 public:
     HeldLock(const QString& databaseName, const QString& lockingStatement,
@@ -16,10 +16,14 @@ public:
     HeldLock& operator=(const HeldLock&) = delete;
     ~HeldLock();
 
+    // Rolls the holder back now, from a thread of its own; once only.
+    void Release();
+
     static constexpr int BoundSeconds = 8;
 
 private:
     IbxConnection holder;
     std::promise<void> done;
+    bool released = false;
     std::thread releaser;
 };

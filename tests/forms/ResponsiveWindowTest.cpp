@@ -1,0 +1,341 @@
+// The main window's database work made slow on purpose: by a row that another client keeps
+// locked, by a commit that takes seconds, or by items that take seconds to read. The window
+// keeps painting while no other handler runs; the deletion can be stopped in each of its steps
+// (with the embedded engine and through the loopback server), which deletes nothing, but not
+// once its commit has begun; a slow refresh can be stopped too; and closing the window during
+// a deletion stops it and closes the ordinary way.
+#include "platform/forms/TApplication.h"
+#include "platform/forms/TProgressDialog.h"
+#include "purge/PurgeStatements.h"
+#include "tests/forms/TableRows.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/platform/ibx/HeldLock.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace firebird;
+
+enum class Reach { Embedded, Server };
+
+const QString ItemsStep = QStringLiteral("Удаление РПО…");
+const QString LockItem = QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160");
+
+QString Counts(int items, int transfers) {
+    return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
+}
+
+// Records and closes every message box that opens while it lives: for steps that must ask and
+// tell nothing. The progress dialog is left alone.
+class MessageBoxWatch {
+public:
+    MessageBoxWatch() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen << box->text();
+                box->close();
+            }
+        });
+        timer.start(20);
+    }
+    QStringList Seen() const { return seen; }
+
+private:
+    QTimer timer;
+    QStringList seen;
+};
+
+// Hands the progress dialog to `action` once it shows `step`.
+class ProgressWatch {
+public:
+    ProgressWatch(const QString& step, std::function<void(TProgressDialog&)> action) {
+        QObject::connect(&timer, &QTimer::timeout, [this, step, action = std::move(action)] {
+            auto* dialog = qobject_cast<TProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->StepLabel->Caption() != step)
+                return;
+            timer.stop();
+            seen = true;
+            action(*dialog);
+        });
+        timer.start(20);
+    }
+    bool Seen() const { return seen; }
+
+private:
+    QTimer timer;
+    bool seen = false;
+};
+
+void PressCancel(TProgressDialog& dialog) {
+    QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+}
+
+// Counts the paintings of a window.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* window) { window->installEventFilter(this); }
+    int Count() const { return count; }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    int count = 0;
+};
+
+class ResponsiveWindow : public WindowFixture {
+protected:
+    // The tricky fixture, with the embedded engine or on the loopback server, in data.ini.
+    void UseTricky(Reach reach) {
+        if (reach == Reach::Embedded) {
+            database = TrickyDatabase();
+        } else {
+            ASSERT_TRUE(testserver::Answers());
+            user = testserver::User();
+            password = testserver::Password();
+            database = CreateServerDatabase(dir.filePath(QStringLiteral("served.fdb")),
+                                            FixtureScript(QStringLiteral("tricky")));
+        }
+        WriteIniFor(database, user, password);
+    }
+
+    void LockRow(const QString& statement) { lock.emplace(database, statement, user, password); }
+
+    // Presses "Удалить", answers Yes, and returns how long the handler took; `told`, if
+    // given, gets the message box that follows.
+    qint64 DeleteConfirmed(std::shared_ptr<MessageBoxSeen>* told = nullptr) {
+        AnswerMessageBox(QMessageBox::Yes);
+        if (told)
+            *told = AnswerMessageBox(QMessageBox::Ok);
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+        return took.elapsed();
+    }
+
+    QString database;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    std::optional<HeldLock> lock;
+};
+
+TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns) {
+    UseTricky(Reach::Embedded);
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    LockRow(LockItem);
+    const PaintCount paints(form1.get());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        form1->update();
+    });
+    ticker.start(20);
+    std::optional<MessageBoxWatch> boxes;
+    const ProgressWatch meanwhile(ItemsStep, [&](TProgressDialog&) {
+        EXPECT_GE(ticks, 10);
+        EXPECT_GE(paints.Count(), 5);
+        boxes.emplace();
+        QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
+        QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+        StepDayDown(form1->Date2);
+        QTest::qWait(200);
+        EXPECT_FALSE(form2->isVisible()) << "the settings dialog opened";
+        EXPECT_EQ(form1->Date2->Date(), tricky::MainLast);
+        EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+        const int paintedBefore = paints.Count();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count() > paintedBefore; }, 1000))
+            << "the window stopped painting";
+        lock->Release();
+    });
+    DeleteConfirmed();
+    ASSERT_TRUE(meanwhile.Seen()) << "the deletion never showed its progress";
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    lock.reset();
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
+}
+
+struct StepCase {
+    const char* name;
+    Reach reach;
+    const char* lockingStatement;
+    const char* step;
+};
+
+void PrintTo(const StepCase& step, std::ostream* out) {
+    *out << step.name;
+}
+
+class ResponsiveWindowCancel : public ResponsiveWindow,
+                               public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
+    UseTricky(GetParam().reach);
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    LockRow(QString::fromUtf8(GetParam().lockingStatement));
+    const ProgressWatch cancel(QString::fromUtf8(GetParam().step), PressCancel);
+    std::shared_ptr<MessageBoxSeen> told;
+    const qint64 took = DeleteConfirmed(&told);
+    ASSERT_TRUE(cancel.Seen()) << "the step never showed";
+    // Had the waiting statement not been stopped, it would have gone on until the lock went.
+    EXPECT_LT(took, HeldLock::BoundSeconds * 1000);
+    ASSERT_TRUE(told->Shown);
+    EXPECT_EQ(told->Text, QStringLiteral("Удаление отменено, ничего не удалено."));
+    EXPECT_EQ(told->Title, QStringLiteral("Удаление ЖТЛ"));
+    EXPECT_EQ(told->Icon, QMessageBox::Information);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    EXPECT_EQ(form1->RpoCount, tricky::MainRpoCount);
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    EXPECT_FALSE(form1->IBTransaction1->InTransaction());
+
+    lock.reset();
+    EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
+    StepDayDown(form1->Date2);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ResponsiveWindowCancel,
+    ::testing::Values(StepCase{"PaySums", Reach::Embedded,
+                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1010",
+                               "Удаление сумм платежей РПО…"},
+                      StepCase{"Items", Reach::Embedded,
+                               "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
+                      StepCase{"Transfers", Reach::Embedded,
+                               "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
+                               "Удаление переводов…"},
+                      StepCase{"PaySumsThroughTheServer", Reach::Server,
+                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1010",
+                               "Удаление сумм платежей РПО…"},
+                      StepCase{"ItemsThroughTheServer", Reach::Server,
+                               "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
+                      StepCase{"TransfersThroughTheServer", Reach::Server,
+                               "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
+                               "Удаление переводов…"}),
+    [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+// The commit of a transaction that deleted an item takes three seconds.
+const QString SlowCommitScript = QStringLiteral(
+    "set term ^;\n"
+    "create trigger MARK_DELETION for RPO after delete as\n"
+    "  declare marked integer;\n"
+    "begin\n"
+    "  marked = rdb$set_context('USER_TRANSACTION', 'DELETED', '1');\n"
+    "end^\n"
+    "create trigger SLOW_COMMIT on transaction commit as\n"
+    "  declare started timestamp;\n"
+    "begin\n"
+    "  if (rdb$get_context('USER_TRANSACTION', 'DELETED') = '1') then\n"
+    "  begin\n"
+    "    started = cast('NOW' as timestamp);\n"
+    "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < 3000) do\n"
+    "      started = started;\n"
+    "  end\n"
+    "end^\n"
+    "set term ;^\n");
+
+TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds) {
+    UseTricky(Reach::Embedded);
+    RunScript(database, SlowCommitScript);
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    std::optional<MessageBoxWatch> boxes;
+    QString answer;
+    bool stillPressable = true;
+    const ProgressWatch cancel(QStringLiteral("Сохранение изменений…"),
+                               [&](TProgressDialog& dialog) {
+                                   boxes.emplace();
+                                   PressCancel(dialog);
+                                   answer = dialog.AnswerLabel->Caption();
+                                   stillPressable = dialog.CancelButton->isEnabled();
+                               });
+    DeleteConfirmed();
+    ASSERT_TRUE(cancel.Seen()) << "the commit never showed";
+    EXPECT_EQ(answer, QStringLiteral("Удаление завершается, отменить его уже нельзя."));
+    EXPECT_FALSE(stillPressable);
+    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
+}
+
+TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheOrdinaryWay) {
+    UseTricky(Reach::Embedded);
+    CreateWindows();
+    StepDayDown(form1->Date2);
+    ASSERT_EQ(form1->Label4->Caption(), Counts(8, 2));
+    LockRow(LockItem);
+    std::optional<MessageBoxWatch> boxes;
+    const ProgressWatch close(ItemsStep, [&](TProgressDialog&) {
+        boxes.emplace();
+        form1->close();
+        EXPECT_TRUE(form1->isVisible());
+    });
+    const qint64 took = DeleteConfirmed();
+    ASSERT_TRUE(close.Seen()) << "the deletion never showed its progress";
+    EXPECT_LT(took, HeldLock::BoundSeconds * 1000);
+    QTest::qWait(100);
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("Data2=30.01.2013"))) << ReadIni();
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    lock.reset();
+    EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
+}
+
+// Items that take twenty seconds to read: the items of a view over a procedure that waits.
+const QString SlowItemsScript = QStringLiteral(
+    "create table REMITTANCE (ID integer not null primary key, REMITTANCEDATE date);\n"
+    "set term ^;\n"
+    "create procedure SLOW_ITEMS returns (ID integer, DOCDATE timestamp, PARENT_ID integer,\n"
+    "    REMITTANCE_ID integer) as\n"
+    "  declare started timestamp;\n"
+    "begin\n"
+    "  started = cast('NOW' as timestamp);\n"
+    "  while (datediff(millisecond from started to cast('NOW' as timestamp)) < 20000) do\n"
+    "    ID = null;\n"
+    "  if (ID is not null) then\n"
+    "    suspend;\n"
+    "end^\n"
+    "set term ;^\n"
+    "create view RPO (ID, DOCDATE, PARENT_ID, REMITTANCE_ID) as\n"
+    "  select ID, DOCDATE, PARENT_ID, REMITTANCE_ID from SLOW_ITEMS;\n");
+
+TEST_F(ResponsiveWindow, ARefreshThroughASlowServerCanBeStoppedAndLeavesTheStatusLineEmpty) {
+    ASSERT_TRUE(testserver::Answers());
+    database = CreateServerDatabase(dir.filePath(QStringLiteral("slow.fdb")), SlowItemsScript);
+    WriteIniFor(database, testserver::User(), testserver::Password());
+    std::optional<MessageBoxWatch> boxes;
+    const ProgressWatch cancel(QStringLiteral("Подсчёт РПО…"), [&](TProgressDialog& dialog) {
+        boxes.emplace();
+        PressCancel(dialog);
+    });
+    QElapsedTimer took;
+    took.start();
+    CreateWindows();
+    ASSERT_TRUE(cancel.Seen()) << "the count never showed";
+    EXPECT_LT(took.elapsed(), 10'000);
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty()) << form1->Label4->Caption();
+    EXPECT_EQ(form1->RpoCount, 0);
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    QTest::qWait(100);
+    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The user's stop of a run, asked for on another thread while the run works in its guard on a
+// real database: it stops the run at its next step whenever it comes before the commit, never
+// after, and never leaves the rollback to fail, however it meets the end of a statement.
+#include "platform/core/Exception.h"
+#include "purge/AbandonedRunGuard.h"
+#include "purge/ConnectDatabase.h"
+#include "tests/support/FirebirdFixture.h"
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr int ItemCount = 3;
+
+class RunCancellationTest : public ::testing::Test {
+protected:
+    RunCancellationTest() {
+        database.DefaultTransaction = &transaction;
+        transaction.DefaultDatabase = &database;
+        query.Database = &database;
+        query.Transaction = &transaction;
+    }
+
+    void SetUp() override {
+        firebird::CreateDatabase(path, QStringLiteral("create table items (id integer);\n"
+                                                      "insert into items values (1);\n"
+                                                      "insert into items values (2);\n"
+                                                      "insert into items values (3);\n"));
+    }
+
+    void Connect() { ConnectDatabase(database, path, QStringLiteral("SYSDBA"), QString()); }
+
+    void Execute(const QString& statement) {
+        query.SQL.Clear();
+        query.SQL.Add(statement);
+        query.ExecSQL();
+    }
+
+    // A run as the window's handlers make it: each step checked, then the commit.
+    void Run(RunCancellation& cancellation) {
+        Connect();
+        AbandonedRunGuard guard(database, transaction, query, cancellation);
+        for (int id = 1; id <= ItemCount; ++id) {
+            cancellation.Check();
+            Execute(QStringLiteral("delete from items where id = %1").arg(id));
+        }
+        cancellation.BeginCommit();
+        transaction.Commit();
+        guard.Finish();
+        database.SetConnected(false);
+    }
+
+    // Counted by isql, whose embedded engine can open the file only once this process holds
+    // it no more: a connection of ours left open fails the count.
+    qint64 ItemsByIsql() const {
+        return firebird::QueryInteger(path, QStringLiteral("select count(*) from items"));
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("items.fdb"));
+    TIBDatabase database{nullptr};
+    TIBTransaction transaction{nullptr};
+    TIBQuery query{nullptr};
+};
+
+TEST_F(RunCancellationTest, AStopBeforeTheRunStopsItAtItsFirstStep) {
+    RunCancellation cancellation;
+    EXPECT_TRUE(cancellation.Request());
+    EXPECT_THROW(Run(cancellation), Exception);
+    EXPECT_TRUE(cancellation.Requested());
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(ItemsByIsql(), ItemCount);
+}
+
+TEST_F(RunCancellationTest, AStopBetweenTwoStatementsStopsTheRunBeforeTheNext) {
+    RunCancellation cancellation;
+    Connect();
+    {
+        AbandonedRunGuard guard(database, transaction, query, cancellation);
+        Execute(QStringLiteral("delete from items where id = 1"));
+        // No statement runs: the engine has nothing to stop, the run's own check does it.
+        EXPECT_TRUE(cancellation.Request());
+        EXPECT_THROW(cancellation.Check(), Exception);
+    }
+    EXPECT_FALSE(transaction.InTransaction());
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(ItemsByIsql(), ItemCount);
+}
+
+TEST_F(RunCancellationTest, AStopOnceTheCommitHasBegunIsRefused) {
+    RunCancellation cancellation;
+    Connect();
+    AbandonedRunGuard guard(database, transaction, query, cancellation);
+    Execute(QStringLiteral("delete from items"));
+    cancellation.BeginCommit();
+    EXPECT_FALSE(cancellation.Request());
+    EXPECT_FALSE(cancellation.Requested());
+    transaction.Commit();
+    guard.Finish();
+    database.SetConnected(false);
+    EXPECT_EQ(ItemsByIsql(), 0);
+}
+
+// Stops asked for again and again while a run's short statements come and go: some meet a
+// statement just as it ends and stay behind in the engine, where they would fail the next
+// call on the connection, the guard's rollback. The guard drops them first.
+TEST_F(RunCancellationTest, StopsMeetingTheEndOfAStatementNeverFailTheRollback) {
+    for (int round = 0; round < 50; ++round) {
+        RunCancellation cancellation;
+        std::atomic<bool> ended{false};
+        std::thread stopper([&] {
+            while (!ended)
+                cancellation.Request();
+        });
+        Connect();
+        {
+            AbandonedRunGuard guard(database, transaction, query, cancellation);
+            try {
+                for (int statement = 0; statement < 20; ++statement)
+                    Execute(QStringLiteral("update items set id = id"));
+            } catch (const Exception&) {
+                // Stopped in the engine: the rollback is what this round is about.
+            }
+        }
+        ended = true;
+        stopper.join();
+        ASSERT_FALSE(transaction.InTransaction()) << "round " << round;
+        ASSERT_FALSE(database.Connected()) << "round " << round;
+    }
+    EXPECT_EQ(ItemsByIsql(), ItemCount);
+}
+
+} // namespace
