@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -17,9 +16,9 @@ namespace {
 constexpr int ProgressTickMs = 200;
 constexpr int CancelRepeatMs = 100;
 
-// Input that reaches a widget outside the progress dialog all the same: sent within the
-// program, or a shortcut of a window the dialog blocks. Releases pass, so that nothing stays
-// pressed.
+// What a person does to the windows. It is dropped, as a disabled window would drop it, rather
+// than kept for later: kept, a key pressed during the work could answer a question asked
+// after it. Releases pass, so that nothing stays pressed.
 bool HeldBack(QEvent::Type type) {
     switch (type) {
     case QEvent::KeyPress:
@@ -74,9 +73,8 @@ void TBackgroundRun::Execute(const TWork& work) {
 
 std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
     std::exception_ptr failure;
-    std::atomic<bool> ended{false};
     QEventLoop loop;
-    QTimer::singleShot(ProgressDelayMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ProgressDelayMs, &loop, [this] { ShowProgress(); });
     try {
         std::thread worker([&] {
             try {
@@ -84,17 +82,9 @@ std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
             } catch (...) {
                 failure = std::current_exception();
             }
-            ended = true;
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        // What the person types or clicks meanwhile waits in the window system's queue, as
-        // for a busy window, and comes once the work has ended. The progress dialog takes the
-        // input from when it shows; the windows it blocks get none.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!ended) {
-            ShowProgress();
-            loop.exec();
-        }
+        loop.exec();
         worker.join();
     } catch (const std::system_error&) {
         // No thread to run it on: the work never began.

@@ -16,10 +16,10 @@ class TProgressDialog;
 
 // A handler's slow work (database statements) on a thread of its own, while the handler waits
 // for it in a local event loop: the windows go on painting and answering the window manager,
-// while user input waits, so that no other handler can start and nothing visible changes; the
-// busy cursor shows. Work still running after ProgressDelayMs shows a modal progress dialog,
-// which takes the input from then on. Execute returns once the work has ended, rethrowing what
-// it threw. The work must touch no widget.
+// while user input to them is dropped, so that no other handler can start and nothing
+// visible changes; the busy cursor shows. Work still running after ProgressDelayMs shows a
+// modal progress dialog, the one window that takes input. Execute returns once the work has
+// ended, rethrowing what it threw. The work must touch no widget.
 class TBackgroundRun : public QObject {
     Q_OBJECT
 

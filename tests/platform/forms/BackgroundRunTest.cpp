@@ -214,13 +214,15 @@ class BackgroundRunStop : public BackgroundRun, public ::testing::WithParamInter
 TEST_P(BackgroundRunStop, AskedOnceItIsAskedAgainUntilTheWorkEnds) {
     TBackgroundRun run(&form);
     int asked = 0;
+    bool ended = false;
+    int askedAfterTheEnd = 0;
     run.OnCancel = [&] {
         ++asked;
+        askedAfterTheEnd += ended ? 1 : 0;
         return true;
     };
-    TProgressDialog* dialog = nullptr;
     QTimer::singleShot(TBackgroundRun::ProgressDelayMs + 300, [&] {
-        dialog = ShownProgressDialog();
+        TProgressDialog* dialog = ShownProgressDialog();
         ASSERT_NE(dialog, nullptr) << "no progress dialog";
         EXPECT_TRUE(dialog->CancelButton->isVisible());
         EXPECT_TRUE(dialog->CancelButton->isEnabled());
@@ -231,9 +233,9 @@ TEST_P(BackgroundRunStop, AskedOnceItIsAskedAgainUntilTheWorkEnds) {
         EXPECT_FALSE(dialog->CancelButton->isEnabled());
     });
     ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 800, [&] { EXPECT_GE(asked, 3); });
-    const int askedByTheEnd = asked;
+    ended = true;
     QTest::qWait(300);
-    EXPECT_EQ(asked, askedByTheEnd) << "asked after the work ended";
+    EXPECT_EQ(askedAfterTheEnd, 0) << "asked after the work ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BackgroundRunStop,
