@@ -5,15 +5,11 @@
 #include "purge/AbandonedRunGuard.h"
 
 #include "platform/ibx/EIBError.h"
-#include "purge/ConnectDatabase.h"
-#include "tests/support/FirebirdFixture.h"
+#include "tests/purge/ItemsFixture.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int ItemCount = 3;
 
 enum class Leaving { ByReturning, ByFailure };
 
@@ -21,27 +17,11 @@ void PrintTo(Leaving leaving, std::ostream* out) {
     *out << (leaving == Leaving::ByReturning ? "returning" : "failure");
 }
 
-class AbandonedRunGuardTest : public ::testing::Test {
+class AbandonedRunGuardTest : public ItemsFixture {
 protected:
-    AbandonedRunGuardTest() {
-        database.DefaultTransaction = &transaction;
-        transaction.DefaultDatabase = &database;
-        query.Database = &database;
-        query.Transaction = &transaction;
-    }
-
     void SetUp() override {
-        firebird::CreateDatabase(path, QStringLiteral("create table items (id integer);\n"
-                                                      "insert into items values (1);\n"
-                                                      "insert into items values (2);\n"
-                                                      "insert into items values (3);\n"));
-        ConnectDatabase(database, path, QStringLiteral("SYSDBA"), QString());
-    }
-
-    void Execute(const QString& statement) {
-        query.SQL.Clear();
-        query.SQL.Add(statement);
-        query.ExecSQL();
+        ItemsFixture::SetUp();
+        Connect();
     }
 
     // Deletes every item and leaves a select open, as a run stopped midway does.
@@ -52,17 +32,6 @@ protected:
         query.Open();
     }
 
-    // Counted by isql, whose embedded engine can open the file only once this process holds
-    // it no more.
-    qint64 ItemsByIsql() const {
-        return firebird::QueryInteger(path, QStringLiteral("select count(*) from items"));
-    }
-
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("items.fdb"));
-    TIBDatabase database{nullptr};
-    TIBTransaction transaction{nullptr};
-    TIBQuery query{nullptr};
     RunCancellation cancellation;
 };
 

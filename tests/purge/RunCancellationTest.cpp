@@ -3,42 +3,16 @@
 // after, and never leaves the rollback to fail, however it meets the end of a statement.
 #include "platform/core/Exception.h"
 #include "purge/AbandonedRunGuard.h"
-#include "purge/ConnectDatabase.h"
-#include "tests/support/FirebirdFixture.h"
+#include "tests/purge/ItemsFixture.h"
 
-#include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace {
 
-constexpr int ItemCount = 3;
-
-class RunCancellationTest : public ::testing::Test {
+class RunCancellationTest : public ItemsFixture {
 protected:
-    RunCancellationTest() {
-        database.DefaultTransaction = &transaction;
-        transaction.DefaultDatabase = &database;
-        query.Database = &database;
-        query.Transaction = &transaction;
-    }
-
-    void SetUp() override {
-        firebird::CreateDatabase(path, QStringLiteral("create table items (id integer);\n"
-                                                      "insert into items values (1);\n"
-                                                      "insert into items values (2);\n"
-                                                      "insert into items values (3);\n"));
-    }
-
-    void Connect() { ConnectDatabase(database, path, QStringLiteral("SYSDBA"), QString()); }
-
-    void Execute(const QString& statement) {
-        query.SQL.Clear();
-        query.SQL.Add(statement);
-        query.ExecSQL();
-    }
-
     // A run as the window's handlers make it: each step checked, then the commit.
     void Run(RunCancellation& cancellation) {
         Connect();
@@ -52,18 +26,6 @@ protected:
         guard.Finish();
         database.SetConnected(false);
     }
-
-    // Counted by isql, whose embedded engine can open the file only once this process holds
-    // it no more: a connection of ours left open fails the count.
-    qint64 ItemsByIsql() const {
-        return firebird::QueryInteger(path, QStringLiteral("select count(*) from items"));
-    }
-
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("items.fdb"));
-    TIBDatabase database{nullptr};
-    TIBTransaction transaction{nullptr};
-    TIBQuery query{nullptr};
 };
 
 TEST_F(RunCancellationTest, AStopBeforeTheRunStopsItAtItsFirstStep) {

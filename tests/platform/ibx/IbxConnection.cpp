@@ -2,6 +2,8 @@
 
 #include "tests/support/FirebirdFixture.h"
 
+#include <gtest/gtest.h>
+
 IbxConnection::IbxConnection() {
     Database.DefaultTransaction = &Transaction;
     Transaction.DefaultDatabase = &Database;
@@ -34,11 +36,20 @@ void IbxConnection::Execute(const QString& statement) {
     Query.ExecSQL();
 }
 
-bool IbxConnection::EngineVersionIs(const FirebirdVersion& version) {
-    return Integer(QStringLiteral("select iif(rdb$get_context('SYSTEM', 'ENGINE_VERSION') "
-                                  "starting with '%1.%2.', 1, 0) as n from rdb$database")
-                       .arg(version.Major)
-                       .arg(version.Minor)) == 1;
+void IbxConnection::ExpectServerVersionWhileOpen(const QString& databaseName, const QString& user,
+                                                 const QString& password) {
+    EXPECT_FALSE(Database.ServerVersion());
+    Open(databaseName, user, password);
+    ASSERT_TRUE(Database.ServerVersion());
+    const FirebirdVersion version = *Database.ServerVersion();
+    EXPECT_EQ(Integer(QStringLiteral("select iif(rdb$get_context('SYSTEM', 'ENGINE_VERSION') "
+                                     "starting with '%1.%2.', 1, 0) as n from rdb$database")
+                          .arg(version.Major)
+                          .arg(version.Minor)),
+              1)
+        << version.Major << "." << version.Minor;
+    Database.SetConnected(false);
+    EXPECT_FALSE(Database.ServerVersion());
 }
 
 namespace {

@@ -20,8 +20,12 @@ public:
     // Runs a select through the query and returns its column `n`; the query is closed again.
     int Integer(const QString& select);
     void Execute(const QString& statement);
-    // Whether the engine's own version text (ENGINE_VERSION) starts with `version`'s numbers.
-    bool EngineVersionIs(const FirebirdVersion& version);
+    // Opens `databaseName` and checks that the connection read the server's version as it
+    // opened (the engine's own version text, ENGINE_VERSION, starts with its numbers) and
+    // forgets it as it closes.
+    void ExpectServerVersionWhileOpen(const QString& databaseName,
+                                      const QString& user = QStringLiteral("SYSDBA"),
+                                      const QString& password = QString());
 
     TIBDatabase Database{nullptr};
     TIBTransaction Transaction{nullptr};

@@ -45,13 +45,7 @@ TEST_F(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
 
 // The server's version comes through the network like the embedded engine's.
 TEST_F(TIBDatabaseServerTest, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
-    OpenAsTestUser();
-    ASSERT_TRUE(connection.Database.ServerVersion());
-    const FirebirdVersion version = *connection.Database.ServerVersion();
-    EXPECT_EQ(version, (FirebirdVersion{3, 0}));
-    EXPECT_TRUE(connection.EngineVersionIs(version));
-    connection.Database.SetConnected(false);
-    EXPECT_FALSE(connection.Database.ServerVersion());
+    connection.ExpectServerVersionWhileOpen(items->Name(), TestUser(), TestPassword());
 }
 
 TEST_F(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {

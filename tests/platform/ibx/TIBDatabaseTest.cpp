@@ -216,15 +216,7 @@ TEST(TIBDatabase, DestroyingTheComponentsRollsBackAndDetaches) {
 
 TEST(TIBDatabase, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
     ItemsDatabase items;
-    IbxConnection connection;
-    EXPECT_FALSE(connection.Database.ServerVersion());
-    connection.Open(items.Name());
-    ASSERT_TRUE(connection.Database.ServerVersion());
-    const FirebirdVersion version = *connection.Database.ServerVersion();
-    EXPECT_EQ(version, (FirebirdVersion{3, 0}));
-    EXPECT_TRUE(connection.EngineVersionIs(version));
-    connection.Database.SetConnected(false);
-    EXPECT_FALSE(connection.Database.ServerVersion());
+    IbxConnection().ExpectServerVersionWhileOpen(items.Name());
 }
 
 TEST(TIBDatabase, RepeatedOpeningAndClosingLeavesNoAttachment) {
