@@ -2,7 +2,8 @@
 
 #include <QShowEvent>
 
-TProgressDialog::TProgressDialog(QWidget* owner) : QDialog(owner) {
+TProgressDialog::TProgressDialog(QWidget* owner)
+    : QDialog(owner), ownerCloseBox(owner ? owner->window() : nullptr) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(owner ? owner->window()->windowTitle() : QString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

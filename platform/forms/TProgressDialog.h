@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/forms/TBitBtn.h"
+#include "platform/forms/TCloseBoxRelay.h"
 #include "platform/forms/TLabel.h"
 #include "platform/forms/TNotifyEvent.h"
 
@@ -8,7 +9,8 @@
 
 // The modal window of a long piece of work: the step that runs, the time so far and, for work
 // that can be stopped, "Отмена", which Esc and the close box press too. It closes only when
-// its owner hides it at the end of the work.
+// its owner hides it at the end of the work. The owner's window, which it blocks, can still be
+// closed through its close box.
 class TProgressDialog : public QDialog {
     Q_OBJECT
 
@@ -35,4 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Esc and the close box.
     void reject() override;
+
+private:
+    TCloseBoxRelay ownerCloseBox;
 };

@@ -168,6 +168,8 @@ protected:
         return false;
     }
 
+    void EndDuringADeletion(const std::function<void(unsigned long window)>& end);
+
     QList<qint64> Ids(const QString& table) const {
         return QueryIntegers(database, QStringLiteral("select ID from %1 order by ID").arg(table));
     }
@@ -316,8 +318,9 @@ TEST_F(EndToEnd, ATerminationSignalEndsItTheOrdinaryWay) {
 }
 
 // Another client holds one of the selected items, so the deletion waits through the loopback
-// server; the session's SIGTERM meanwhile stops it at once.
-TEST_F(EndToEnd, ATerminationSignalDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
+// server, its progress window over the main window, while `end` asks the program to end; that
+// stops the deletion at once.
+void EndToEnd::EndDuringADeletion(const std::function<void(unsigned long window)>& end) {
     ASSERT_TRUE(testserver::Answers());
     const QString served = CreateServerDatabase(dir.filePath(QStringLiteral("served.fdb")),
                                                 FixtureScript(QStringLiteral("tricky")));
@@ -343,9 +346,11 @@ TEST_F(EndToEnd, ATerminationSignalDuringADeletionRollsItBackAndEndsTheOrdinaryW
         watch.Stop();
     }
     ASSERT_TRUE(waiting) << "the deletion never waited for the held item";
-    process.terminate();
+    // Past the half second after which the progress window shows.
+    QThread::msleep(1000);
+    end(window);
     // Not stopped, it would wait for the item until its lock timeout, 20 seconds.
-    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not stop the deletion";
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the request did not stop the deletion";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
@@ -358,6 +363,16 @@ TEST_F(EndToEnd, ATerminationSignalDuringADeletionRollsItBackAndEndsTheOrdinaryW
               tricky::AllRpo);
     EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID")),
               tricky::AllPaySums);
+}
+
+TEST_F(EndToEnd, ATerminationSignalDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
+    EndDuringADeletion([this](unsigned long) { process.terminate(); });
+}
+
+// The progress window blocks the main window as any modal window does; its close box still
+// ends the program.
+TEST_F(EndToEnd, TheCloseBoxDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
+    EndDuringADeletion([](unsigned long window) { display->RequestClose(window); });
 }
 
 TEST_F(EndToEnd, ScalesAtOneAndAHalf) {
