@@ -120,8 +120,9 @@ protected:
                const std::function<void(unsigned long)>& seen = {}) const {
         const QImage before = SettledStatusLine(window);
         ConfirmDeletion(window, key, seen);
-        if (key == QLatin1String("Return"))
+        if (key == QLatin1String("Return")) {
             ASSERT_TRUE(WaitForNewStatusLine(window, before)) << "the counts never changed";
+        }
     }
 
     void ConfirmDeletion(unsigned long window, const QString& key,

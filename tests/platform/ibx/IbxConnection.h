@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
 
 // The three components wired as the main window wires them, for one connection of a test.
 class IbxConnection {
@@ -37,6 +38,10 @@ public:
 class ItemsDatabase {
 public:
     enum class Reach { Embedded, Server };
+    // How gtest names a Reach parameter; a friend, so that lookup finds it beside the type.
+    friend void PrintTo(Reach reach, std::ostream* out) {
+        *out << (reach == Reach::Server ? "server" : "embedded");
+    }
 
     explicit ItemsDatabase(Reach reach = Reach::Embedded);
     // The path, or the server's connection string.

@@ -21,10 +21,6 @@ constexpr const char* CountItems = "select count(*) as n from items";
 constexpr const char* DeleteItems = "delete from items";
 constexpr const char* LockSecondItem = "update items set id = id where id = 2";
 
-void PrintTo(Reach reach, std::ostream* out) {
-    *out << (reach == Reach::Server ? "server" : "embedded");
-}
-
 class TIBDatabaseCancel : public ::testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
