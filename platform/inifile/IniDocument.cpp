@@ -1,7 +1,6 @@
 #include "platform/inifile/IniDocument.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 bool SameName(const QString& a, const QString& b) {
@@ -36,17 +35,14 @@ std::optional<QString> IniDocument::Value(const QString& section, const QString&
     return lines[*keyLine].value;
 }
 
-bool IniDocument::CanHold(const QString& section, const QString& key, const QString& value) const {
-    return Held(section, key, value).has_value();
-}
-
-void IniDocument::SetValue(const QString& section, const QString& key, const QString& value) {
+bool IniDocument::SetValue(const QString& section, const QString& key, const QString& value) {
     auto held = Held(section, key, value);
     if (!held) {
-        throw std::invalid_argument("a value the settings file cannot hold");
+        return false;
     }
     bytes = std::move(*held);
     Parse();
+    return true;
 }
 
 bool IniDocument::FitsOnItsLine(const QString& section, const QString& key, const QString& value) {

@@ -17,11 +17,10 @@ public:
     // The value of the first matching key in the first matching section.
     std::optional<QString> Value(const QString& section, const QString& key) const;
 
-    // Whether the names and the value can be written in the file's encoding without being
-    // read back differently, spilling into other lines or changing how the rest reads.
-    bool CanHold(const QString& section, const QString& key, const QString& value) const;
-    // Only what the document CanHold: anything else throws std::invalid_argument.
-    void SetValue(const QString& section, const QString& key, const QString& value);
+    // Writes the value where the names and the value can be written in the file's encoding
+    // without being read back differently, spilling into other lines or changing how the rest
+    // reads; otherwise false, and the document stays as it was.
+    bool SetValue(const QString& section, const QString& key, const QString& value);
 
     const QByteArray& Bytes() const { return bytes; }
     IniEncoding Encoding() const { return encoding; }

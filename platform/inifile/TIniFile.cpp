@@ -72,10 +72,9 @@ int TIniFile::ReadInteger(const QString& section, const QString& ident, int defa
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
     IniDocument document = Load();
-    if (!document.CanHold(section, ident, value)) {
+    if (!document.SetValue(section, ident, value)) {
         throw EIniFileException::CannotWrite(fileName);
     }
-    document.SetValue(section, ident, value);
     Store(document);
 }
 

@@ -64,11 +64,11 @@ QString Removed(const IniDocument& before, const QByteArray& after) {
 
 void CheckWrite(const IniDocument& before, const Name& target, const QString& value,
                 const std::vector<Name>& lookups) {
-    if (!before.CanHold(target.section, target.key, value)) {
+    IniDocument after = before;
+    if (!after.SetValue(target.section, target.key, value)) {
+        Require(after.Bytes() == before.Bytes(), "a refused write changes nothing");
         return;
     }
-    IniDocument after = before;
-    after.SetValue(target.section, target.key, value);
     Require(after.Value(target.section, target.key) == value.trimmed(), "the value reads back");
     Require(IniDocument(after.Bytes()).Value(target.section, target.key) == value.trimmed(),
             "the value reads back from the bytes written");

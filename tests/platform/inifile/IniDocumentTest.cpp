@@ -28,11 +28,11 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(RoundTripTest, WhatIsWrittenReadsBackOrIsRefused) {
     const RoundTrip& c = GetParam();
     IniDocument document(before);
-    ASSERT_EQ(document.CanHold(c.section, c.key, c.value), c.readBack.has_value());
+    ASSERT_EQ(document.SetValue(c.section, c.key, c.value), c.readBack.has_value());
     if (!c.readBack) {
+        EXPECT_EQ(document.Bytes(), before);
         return;
     }
-    document.SetValue(c.section, c.key, c.value);
     EXPECT_EQ(IniDocument(document.Bytes()).Value(c.section, c.key), c.readBack);
     EXPECT_EQ(document.Value("", "Left"), "1");
     EXPECT_EQ(document.Value("Base", "Login"), "u");
