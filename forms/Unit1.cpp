@@ -10,6 +10,7 @@
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsLocation.h"
 
 #include <array>
 
@@ -129,14 +130,14 @@ void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
 }
 
 void TForm1::LoadSettings(int defaultLeft, int defaultTop) {
-    SettingsFile(SettingsFile::FileNextToExecutable())
+    SettingsFile(SettingsLocation::OfThisProgram().FileToRead())
         .Load(*Settings, {defaultLeft, defaultTop}, [this](SettingsFile::Placement placement) {
             SetPosition(placement.Left, placement.Top);
         });
 }
 
 void TForm1::SaveSettings() {
-    SettingsFile(SettingsFile::FileNextToExecutable())
+    SettingsFile(SettingsLocation::OfThisProgram().FileToWrite())
         .Save({Left(), Top()}, *Settings, Date1->Date(), Date2->Date());
 }
 

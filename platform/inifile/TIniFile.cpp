@@ -59,6 +59,17 @@ void RewriteInPlace(const QString& fileName, const QByteArray& bytes) {
 
 TIniFile::TIniFile(QString fileName) : fileName(std::move(fileName)) {}
 
+bool TIniFile::MayBeWritten() const {
+    const QFileInfo file(fileName);
+    if (!file.exists()) {
+        return MayWrite(file.absolutePath());
+    }
+    // The replace lands beside the file a link names, so that is the folder asked.
+    const QString target = file.canonicalFilePath();
+    return MayWrite(target) &&
+           (MayWrite(QFileInfo(target).absolutePath()) || OnlyTheFileMayBeWritten(fileName));
+}
+
 QString TIniFile::ReadString(const QString& section, const QString& ident,
                              const QString& defaultValue) const {
     return Load().Value(section, ident).value_or(defaultValue);

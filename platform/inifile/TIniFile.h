@@ -14,6 +14,11 @@ public:
 
     QString FileName() const { return fileName; }
 
+    // Whether a write may be stored as far as permissions tell: the file may be written and its
+    // folder takes a new file or is closed by its permissions only, or, with no file yet, the
+    // folder takes one. A read-only file system or an immutable file or folder takes none.
+    bool MayBeWritten() const;
+
     // A missing or unreadable file, section or key gives the default.
     QString ReadString(const QString& section, const QString& ident,
                        const QString& defaultValue) const;

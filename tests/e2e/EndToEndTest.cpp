@@ -1,5 +1,6 @@
 // The built program as a person meets it: its own process on a real X server, driven with
 // the mouse and the keyboard from outside, its results read from the database and data.ini.
+#include "platform/inifile/TIniFile.h"
 #include "purge/PurgeStatements.h"
 #include "tests/e2e/XDisplay.h"
 #include "tests/faults/RunningStatementWatch.h"
@@ -89,6 +90,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           dir.filePath(QStringLiteral("config")));
         for (const QString& each : extraEnvironment)
             environment.insert(each.section(QLatin1Char('='), 0, 0),
                                each.section(QLatin1Char('='), 1));
@@ -386,7 +389,7 @@ TEST_F(EndToEnd, ScalesAtOneAndAHalf) {
     Close(window);
 }
 
-TEST_F(EndToEnd, InstalledInAReadOnlyFolderItWorksAndSaysOnceThatItCannotSave) {
+TEST_F(EndToEnd, InstalledInAReadOnlyFolderItKeepsItsSettingsInTheUsersFile) {
     const QString prefix = dir.filePath(QStringLiteral("prefix"));
     QProcess install;
     install.start(QStringLiteral("cmake"),
@@ -404,8 +407,8 @@ TEST_F(EndToEnd, InstalledInAReadOnlyFolderItWorksAndSaysOnceThatItCannotSave) {
 
     const QString bin = prefix + QStringLiteral("/bin");
     program = bin + QStringLiteral("/rpo-purge");
+    // The administrator's defaults beside the program.
     testfiles::Write(bin + QStringLiteral("/data.ini"), testfiles::Read(Ini()));
-    const QByteArray stored = testfiles::Read(bin + QStringLiteral("/data.ini"));
     // The folder is read-only for everyone, root included, in a mount namespace of its own.
     // That takes root: in a user namespace the embedded engine may not use its lock folder.
     if (geteuid() != 0)
@@ -414,24 +417,28 @@ TEST_F(EndToEnd, InstalledInAReadOnlyFolderItWorksAndSaysOnceThatItCannotSave) {
         QStringLiteral(
             "mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' '%1' && exec \"$0\"")
             .arg(bin);
-    const unsigned long window = Start({}, {QStringLiteral("unshare"), QStringLiteral("--mount"),
-                                            QStringLiteral("sh"), QStringLiteral("-c"), confine});
+    const QStringList confined{QStringLiteral("unshare"), QStringLiteral("--mount"),
+                               QStringLiteral("sh"), QStringLiteral("-c"), confine};
+    const QString usersFile = dir.filePath(QStringLiteral("config/rpo-purge/data.ini"));
+
+    unsigned long window = Start({}, confined);
     ASSERT_NE(window, 0u);
-
     ASSERT_NO_FATAL_FAILURE(Purge(window, QStringLiteral("Return")));
-
-    display->RequestClose(window);
-    const unsigned long error = display->WaitForWindow(QStringLiteral("rpo-purge"));
-    ASSERT_NE(error, 0u) << "no word that the settings could not be saved";
-    const QImage box = display->Grab(error);
-    box.save(Artefacts() + QStringLiteral("/save-error.png"));
-    // Its one button, OK, sits in the bottom right corner.
-    display->Click(error, box.width() - 50, box.height() - 22);
-    ASSERT_TRUE(display->WaitUntilGone(error, 5000)) << "the error box stayed";
-    ASSERT_TRUE(process.waitForFinished(20000)) << "the window did not close";
-    EXPECT_EQ(process.exitCode(), 0);
-    EXPECT_EQ(testfiles::Read(bin + QStringLiteral("/data.ini")), stored);
+    Close(window);
     EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::MainSurvivingRpo);
+    EXPECT_EQ(TIniFile(usersFile).ReadString("Base", "File", QString()), database);
+
+    // Defaults changed afterwards do not reach a user who has settings of their own.
+    const QByteArray changedDefaults = "[Base]\nFile=/elsewhere/ZHTL.IB\n";
+    testfiles::Write(bin + QStringLiteral("/data.ini"), changedDefaults);
+    window = Start({}, confined);
+    ASSERT_NE(window, 0u);
+    Close(window);
+    EXPECT_EQ(TIniFile(usersFile).ReadString("Base", "File", QString()), database);
+    EXPECT_EQ(TIniFile(usersFile).ReadString("", "Data1", QString()), "01.01.2013");
+    EXPECT_EQ(testfiles::Read(bin + QStringLiteral("/data.ini")), changedDefaults);
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"data.ini", "rpo-purge"}));
 }
 
 } // namespace

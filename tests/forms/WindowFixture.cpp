@@ -13,6 +13,9 @@
 
 void WindowFixture::SetUp() {
     QFile::remove(IniPath());
+    // Where data.ini beside the program cannot be written, the settings go to this test's own
+    // configuration folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(UsersConfigHome()));
 }
 
 void WindowFixture::TearDown() {
@@ -26,6 +29,10 @@ void WindowFixture::TearDown() {
     QFile::remove(IniPath());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor was left on";
     EXPECT_FALSE(Application->HasPendingAnswers()) << "an expected dialog never opened";
+}
+
+QString WindowFixture::UsersConfigHome() const {
+    return dir.filePath(QStringLiteral("config"));
 }
 
 QString WindowFixture::IniPath() {

@@ -10,7 +10,8 @@
 #include <memory>
 
 // The program's two windows as start-up makes them, on a data.ini that the test writes
-// beside the test executable, where the program looks for it. The clock stands at
+// beside the test executable, where the program looks for it; the user's own configuration
+// folder is the test's. The clock stands at
 // FixedClock::TestNow().
 class WindowFixture : public testing::Test {
 protected:
@@ -18,6 +19,7 @@ protected:
     void TearDown() override;
 
     static QString IniPath();
+    QString UsersConfigHome() const;
     static void WriteIni(const QString& text);
     static QString ReadIni();
     // A data.ini for `database` with the main range of the tricky fixture.

@@ -3,20 +3,17 @@
 // it runs as root the test gives up root before anything else and runs as the overflow user.
 #include "platform/inifile/EIniFileException.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tests/settings/UnprivilegedUser.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <cstdio>
-#include <grp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr uid_t overflowUser = 65534;
 const QByteArray workingFile = "; laid out by the administrator\n"
                                "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\nLogin=u\nPass=p\n";
 const LoadedSettings saved{
@@ -106,24 +103,10 @@ TEST_F(LockedFolderTest, InAWritableFolderTheFileIsStillReplacedWhole) {
     EXPECT_NE(StatusOf(Ini()).st_ino, before.st_ino);
 }
 
-// Takes the overflow user's identity for good, with no groups; the process stays dumpable, so
-// that the leak checker of a sanitized build may still trace its threads.
-void GiveUpRoot() {
-    if (geteuid() != 0) {
-        return;
-    }
-    if (setgroups(0, nullptr) != 0 || setresgid(overflowUser, overflowUser, overflowUser) != 0 ||
-        setresuid(overflowUser, overflowUser, overflowUser) != 0) {
-        std::perror("giving up root");
-        return;
-    }
-    prctl(PR_SET_DUMPABLE, 1);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    GiveUpRoot();
+    unprivileged::GiveUpRoot();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -25,10 +25,13 @@ void SettingsFixture::SetUp() {
     ASSERT_TRUE(dir.isValid());
     savedDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+    savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
 }
 
 void SettingsFixture::TearDown() {
     qputenv("XDG_DATA_HOME", savedDataHome);
+    qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }
 
 LoadedSettings SettingsFixture::Load(const QString& ini) {

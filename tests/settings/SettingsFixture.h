@@ -39,9 +39,9 @@ QByteArray Snapshot(const QString& path);
 // 64 KB of pseudo-random bytes, the same each run.
 QByteArray Garbage();
 
-// A data.ini in a fresh folder, and the user's key in another: XDG_DATA_HOME points into the
-// test's folder while it runs, so no test touches a real key. The clock stands at
-// FixedClock::TestNow().
+// A data.ini in a fresh folder, and the user's key in another: XDG_DATA_HOME and
+// XDG_CONFIG_HOME point into the test's folder while it runs, so no test touches a real key or
+// settings file. The clock stands at FixedClock::TestNow().
 class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -64,4 +64,5 @@ protected:
 
 private:
     QByteArray savedDataHome;
+    QByteArray savedConfigHome;
 };

@@ -29,7 +29,8 @@ struct HostileIni {
     // Leaves the hostile data.ini at the path; the database path the window should show.
     std::function<QString(const QString& path)> make;
     bool immutable;
-    // What saving on close must leave in the file; nothing when it cannot save.
+    // What saving on close must leave in the file (the user's own, for an immutable one);
+    // nothing when it cannot save.
     std::optional<QByteArray> kept;
 };
 
@@ -78,9 +79,13 @@ TEST_P(HostileIniWindow, OpensWithWhatItCanReadAndClosesWithoutDamage) {
     form1->close();
     EXPECT_FALSE(form1->isVisible());
     if (c.kept) {
-        EXPECT_TRUE(testfiles::Read(IniPath()).contains(*c.kept));
+        // One the user may not write is an administrator's: the settings go to the user's own.
+        const QString saved =
+            c.immutable ? UsersConfigHome() + QStringLiteral("/rpo-purge/data.ini") : IniPath();
+        EXPECT_TRUE(testfiles::Read(saved).contains(*c.kept));
         // Read back in the file's own encoding.
-        EXPECT_EQ(TIniFile(IniPath()).ReadString("Base", "File", QString()), shown);
+        EXPECT_EQ(TIniFile(saved).ReadString("Base", "File", QString()), shown);
+        EXPECT_EQ(Snapshot(IniPath()) == before, c.immutable);
         return;
     }
     ASSERT_TRUE(error->Shown);
@@ -109,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, std::nullopt},
         HostileIni{"ImmutableFile", Writes("[Base]\nFile=kept.ib\n", QStringLiteral("kept.ib")),
-                   true, std::nullopt}),
+                   true, QByteArray("[Base]\nFile=kept.ib\n")}),
     ::testing::PrintToStringParamName());
 
 struct KeyFault {

@@ -1,0 +1,281 @@
+// Where data.ini is kept: beside the executable wherever the user may write there, else in the
+// user's configuration folder, started from an administrator's data.ini beside the executable.
+// The folders are closed by their permissions, which bind an ordinary user only: run as root,
+// the test gives up root first, in a main of its own.
+#include "settings/SettingsLocation.h"
+
+#include "platform/inifile/EIniFileException.h"
+#include "tests/settings/SettingsFixture.h"
+#include "tests/settings/UnprivilegedUser.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const LoadedSettings saved{
+    11, 22, "srv:/saved.ib", "оператор", "тайный-пароль", QDate(2013, 1, 1), QDate(2013, 1, 31)};
+const QByteArray usersEarlierFile = "[]\nLeft=1\nTop=2\n[Base]\nFile=earlier.ib\n";
+// "оператор" in Windows-1251, as an administrator's file brought over from Windows holds it.
+const QByteArray administratorsFile = "; set up by the administrator\n"
+                                      "[]\nData1=01.03.2013\nData2=31.03.2013\n[Base]\n"
+                                      "File=zhtl:/srv/zhtl/ZHTL.IB\nLogin=\xEE\xEF\xE5\xF0\xE0\xF2"
+                                      "\xEE\xF0\nArchive=kept\n";
+const LoadedSettings administratorsSettings{
+    DefaultPlace.Left, DefaultPlace.Top,  "zhtl:/srv/zhtl/ZHTL.IB", "оператор", "",
+    QDate(2013, 3, 1), QDate(2013, 3, 31)};
+
+void ChangeMode(const QString& path, mode_t mode) {
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0) << path;
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << path;
+    return status.st_ino;
+}
+
+class SettingsLocationTest : public SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        if (geteuid() == 0) {
+            GTEST_SKIP() << "root may write into any folder, and no other user could be taken";
+        }
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("program")));
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("config")));
+    }
+
+    void TearDown() override {
+        chmod(QFile::encodeName(Folder()).constData(), 0755);
+        SettingsFixture::TearDown();
+    }
+
+    QString Folder() const { return dir.filePath(QStringLiteral("program")); }
+    QString BesideProgram() const { return Folder() + QStringLiteral("/data.ini"); }
+    QString UsersFile() const { return dir.filePath(QStringLiteral("config/rpo-purge/data.ini")); }
+    SettingsLocation Location() const { return {Folder(), dir.filePath(QStringLiteral("config"))}; }
+
+    // A pass of the program: the location is chosen afresh each time, as the window does.
+    LoadedSettings Run() const { return Load(Location().FileToRead()); }
+    void Close(const LoadedSettings& settings) const { Save(Location().FileToWrite(), settings); }
+
+    // The folder takes no new file; data.ini in it, if any, may not be written.
+    void Lock(const QByteArray& administrators = {}) {
+        if (!administrators.isNull()) {
+            testfiles::Write(BesideProgram(), administrators);
+            ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0444));
+        }
+        ASSERT_NO_FATAL_FAILURE(ChangeMode(Folder(), 0555));
+    }
+};
+
+struct WritablePlace {
+    const char* name;
+    // Lays out the folder and, where the case has one, data.ini in it.
+    std::function<void(const QString& folder)> make;
+    // Whether the save makes a new file, or rewrites the one there where it stands.
+    bool replaced;
+};
+
+void PrintTo(const WritablePlace& place, std::ostream* out) {
+    *out << place.name;
+}
+
+class WritablePlaceTest : public SettingsLocationTest,
+                          public ::testing::WithParamInterface<WritablePlace> {};
+
+// Even beside an earlier file of the user's own, which is neither read nor touched.
+TEST_P(WritablePlaceTest, KeepsDataIniBesideTheExecutable) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(UsersFile()).absolutePath()));
+    testfiles::Write(UsersFile(), usersEarlierFile);
+    testfiles::Write(BesideProgram(), "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\n");
+    GetParam().make(Folder());
+    if (HasFatalFailure()) {
+        return;
+    }
+    const ino_t before = InodeOf(BesideProgram());
+
+    EXPECT_EQ(Location().FileToRead(), BesideProgram());
+    EXPECT_EQ(Run().File, "kept.ib");
+    Close(saved);
+
+    EXPECT_EQ(Location().FileToWrite(), BesideProgram());
+    EXPECT_EQ(Run(), saved);
+    EXPECT_EQ(InodeOf(BesideProgram()) != before, GetParam().replaced);
+    EXPECT_EQ(testfiles::Read(UsersFile()), usersEarlierFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsLocation, WritablePlaceTest,
+                         ::testing::Values(WritablePlace{"WritableFolder", [](const QString&) {},
+                                                         true},
+                                           WritablePlace{"LockedFolderWritableFile",
+                                                         [](const QString& folder) {
+                                                             ChangeMode(folder + "/data.ini", 0666);
+                                                             ChangeMode(folder, 0555);
+                                                         },
+                                                         false}),
+                         ::testing::PrintToStringParamName());
+
+TEST_F(SettingsLocationTest, AWritableFolderWithoutDataIniGetsItThere) {
+    EXPECT_EQ(Run(), DefaultSettings());
+    Close(saved);
+    EXPECT_EQ(Entries(Folder()), QStringList{"data.ini"});
+    EXPECT_EQ(Load(BesideProgram()), saved);
+    EXPECT_EQ(Entries(dir.filePath(QStringLiteral("config"))), QStringList());
+}
+
+TEST_F(SettingsLocationTest, ALockedFolderWithoutDataIniKeepsTheSettingsInTheUsersFile) {
+    ASSERT_NO_FATAL_FAILURE(Lock());
+
+    EXPECT_EQ(Run(), DefaultSettings());
+    EXPECT_FALSE(QFileInfo::exists(UsersFile())) << "a load made the user's file";
+    Close(saved);
+
+    EXPECT_EQ(Entries(Folder()), QStringList());
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), saved);
+    EXPECT_EQ(Load(UsersFile()), saved);
+}
+
+TEST_F(SettingsLocationTest, AnAdministratorsDataIniStartsTheUsersFile) {
+    ASSERT_NO_FATAL_FAILURE(Lock(administratorsFile));
+
+    EXPECT_EQ(Run(), administratorsSettings);
+    EXPECT_FALSE(QFileInfo::exists(UsersFile())) << "a load made the user's file";
+    LoadedSettings moved = administratorsSettings;
+    moved.Left = 40;
+    moved.Top = 50;
+    Close(moved);
+
+    EXPECT_EQ(testfiles::Read(BesideProgram()), administratorsFile);
+    EXPECT_EQ(Run(), moved);
+    // Copied as it stood: comments, keys the program does not write, and its encoding.
+    const QByteArray users = testfiles::Read(UsersFile());
+    EXPECT_TRUE(users.startsWith("; set up by the administrator\n[]\nData1=01.03.2013\n"))
+        << users.toStdString();
+    EXPECT_TRUE(users.contains("\nArchive=kept\n")) << users.toStdString();
+    EXPECT_TRUE(users.contains("\nLogin=\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0\n"))
+        << users.toStdString();
+}
+
+// Write-protected in a folder of the user's own, it is the administrator's file all the same.
+TEST_F(SettingsLocationTest, ADataIniTheUserMayNotWriteInAWritableFolderStartsTheUsersFile) {
+    testfiles::Write(BesideProgram(), administratorsFile);
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0444));
+
+    EXPECT_EQ(Run(), administratorsSettings);
+    Close(saved);
+
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), saved);
+    EXPECT_EQ(testfiles::Read(BesideProgram()), administratorsFile);
+    EXPECT_EQ(Entries(Folder()), QStringList{"data.ini"});
+}
+
+TEST_F(SettingsLocationTest, OnceTheUsersFileExistsItIsTheOneRead) {
+    ASSERT_NO_FATAL_FAILURE(Lock(administratorsFile));
+    Close(saved);
+
+    // The administrator changes the defaults afterwards.
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0644));
+    testfiles::Write(BesideProgram(), "[Base]\nFile=zhtl:/elsewhere.ib\nLogin=admin\n");
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0444));
+
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), saved);
+    Close(saved);
+    EXPECT_FALSE(testfiles::Read(UsersFile()).contains("elsewhere"));
+}
+
+TEST_F(SettingsLocationTest, AnAdministratorsFileTheUserCannotReadGivesNoStartingValues) {
+    testfiles::Write(BesideProgram(), administratorsFile);
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0));
+    ASSERT_NO_FATAL_FAILURE(Lock());
+
+    EXPECT_EQ(Run(), DefaultSettings());
+    Close(saved);
+    EXPECT_EQ(Run(), saved);
+    EXPECT_FALSE(testfiles::Read(UsersFile()).contains("administrator"));
+}
+
+TEST_F(SettingsLocationTest, AUsersFolderThatCannotBeMadeFailsTheSaveNamingTheFile) {
+    ASSERT_NO_FATAL_FAILURE(Lock(administratorsFile));
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(dir.filePath(QStringLiteral("config")), 0555));
+    try {
+        Close(saved);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, "Не удалось записать файл настроек " + UsersFile());
+    }
+    ChangeMode(dir.filePath(QStringLiteral("config")), 0755);
+    EXPECT_EQ(Entries(dir.filePath(QStringLiteral("config"))), QStringList());
+    EXPECT_EQ(Run(), administratorsSettings);
+}
+
+struct ConfigHomeCase {
+    const char* name;
+    const char* variable; // nullptr: unset
+    const char* expected; // under the test's home where relative
+};
+
+void PrintTo(const ConfigHomeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ConfigHomeTest : public ::testing::TestWithParam<ConfigHomeCase> {};
+
+TEST_P(ConfigHomeTest, FollowsXdgConfigHomeElseTheHomeFolder) {
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", "/home/clerk");
+    if (GetParam().variable == nullptr) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", GetParam().variable);
+    }
+    const QString configHome = SettingsLocation::DefaultConfigHome();
+    qputenv("HOME", savedHome);
+    if (hadConfigHome) {
+        qputenv("XDG_CONFIG_HOME", savedConfigHome);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(configHome, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsLocation, ConfigHomeTest,
+    ::testing::Values(ConfigHomeCase{"Unset", nullptr, "/home/clerk/.config"},
+                      ConfigHomeCase{"Empty", "", "/home/clerk/.config"},
+                      ConfigHomeCase{"Relative", "config", "/home/clerk/.config"},
+                      ConfigHomeCase{"Absolute", "/srv/profiles/clerk/", "/srv/profiles/clerk"}),
+    ::testing::PrintToStringParamName());
+
+TEST(SettingsLocationOfThisProgramTest, IsBesideTheExecutableAndInTheConfigurationFolder) {
+    int argc = 1;
+    char name[] = "SettingsLocationTest";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const SettingsLocation location = SettingsLocation::OfThisProgram();
+    EXPECT_EQ(location.BesideProgram(), QFileInfo(executable).absolutePath() + "/data.ini");
+    EXPECT_EQ(location.OfThisUser(),
+              SettingsLocation::DefaultConfigHome() + QStringLiteral("/rpo-purge/data.ini"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    unprivileged::GiveUpRoot();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
