@@ -1,0 +1,36 @@
+# The Debian package (CPack's DEB generator, `tools/package`): the project's install rules,
+# under /usr. Its Depends are what dpkg-shlibdeps finds the binary linked against, plus what the
+# program loads itself with dlopen: the Firebird client library (libfbclient.so.2, in
+# libfbclient2), and the embedded engine the client loads as a plugin to open a local database
+# file (plugins/libEngine12.so, in firebird3.0-server-core).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rpo-purge)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "rpo-purge developers <packages@${RPO_PURGE_DOMAIN}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clear unneeded records out of a ZhTL postal database")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A desktop tool for the Firebird database of the ZhTL postal accounting
+system. For a range of dates it shows how many registered items (RPO) and
+money transfers (REMITTANCE) are free to delete, and on confirmation deletes
+them, with the items' payment sums, in one transaction.
+
+Settings are kept per user in ~/.config/rpo-purge/data.ini; a data.ini put
+beside the program by the administrator gives their starting values.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+# The standard dialogs' buttons in the user's language; without it they read in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${RPO_PURGE_DOMAIN}/")
+# lintian finds no error or warning; of its informational tags (-I) two remain:
+# binary-has-unneeded-section .comment, since CPack's strip takes the debug information only;
+# hardening-no-fortify-functions, though the build has _FORTIFY_SOURCE (tools/package): the
+# compiler left no call that it had to check at run time.
+set(CPACK_STRIP_FILES ON)
+# Folders 0755 whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
