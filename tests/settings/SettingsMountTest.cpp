@@ -3,6 +3,7 @@
 // sees its mounts and they go when it ends.
 #include "platform/core/Exception.h"
 #include "platform/inifile/EIniFileException.h"
+#include "settings/SettingsLocation.h"
 #include "tests/settings/SettingsFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
@@ -121,6 +122,25 @@ INSTANTIATE_TEST_SUITE_P(SettingsFile, UnwritableDiskTest,
                                                          MountReadOnly(folder);
                                                      }}),
                          ::testing::PrintToStringParamName());
+
+// A program on a read-only file system, with a data.ini that its permissions leave writable:
+// the file system takes no write, so the settings go to the user's own file.
+TEST_F(SettingsMountTest, OnAReadOnlyMountTheSettingsGoToTheUsersFile) {
+    const QString folder = Folder("disk");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testfiles::Write(folder + "/data.ini", workingFile);
+    MountReadOnly(folder);
+    ASSERT_FALSE(HasFatalFailure());
+    const SettingsLocation location(folder, dir.filePath("config"));
+    const QString usersFile = dir.filePath("config/rpo-purge/data.ini");
+
+    EXPECT_EQ(Load(location.FileToRead()).File, "kept.ib");
+    Save(location.FileToWrite(), saved);
+
+    EXPECT_EQ(location.FileToRead(), usersFile);
+    EXPECT_EQ(Load(location.FileToRead()), saved);
+    EXPECT_EQ(testfiles::Read(folder + "/data.ini"), workingFile);
+}
 
 QStringList FilesUnder(const QString& folder) {
     QStringList files;
