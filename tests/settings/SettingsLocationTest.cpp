@@ -36,12 +36,6 @@ void ChangeMode(const QString& path, mode_t mode) {
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), mode), 0) << path;
 }
 
-ino_t InodeOf(const QString& path) {
-    struct stat status {};
-    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << path;
-    return status.st_ino;
-}
-
 class SettingsLocationTest : public SettingsFixture {
 protected:
     void SetUp() override {
@@ -96,12 +90,17 @@ class WritablePlaceTest : public SettingsLocationTest,
 TEST_P(WritablePlaceTest, KeepsDataIniBesideTheExecutable) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(UsersFile()).absolutePath()));
     testfiles::Write(UsersFile(), usersEarlierFile);
-    testfiles::Write(BesideProgram(), "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\n");
+    const QByteArray original = "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\n";
+    testfiles::Write(BesideProgram(), original);
+    // A second name of the file as it stands: a replace leaves it behind, a rewrite changes it.
+    const QString witness = dir.filePath(QStringLiteral("witness"));
+    ASSERT_EQ(link(QFile::encodeName(BesideProgram()).constData(),
+                   QFile::encodeName(witness).constData()),
+              0);
     GetParam().make(Folder());
     if (HasFatalFailure()) {
         return;
     }
-    const ino_t before = InodeOf(BesideProgram());
 
     EXPECT_EQ(Location().FileToRead(), BesideProgram());
     EXPECT_EQ(Run().File, "kept.ib");
@@ -109,7 +108,7 @@ TEST_P(WritablePlaceTest, KeepsDataIniBesideTheExecutable) {
 
     EXPECT_EQ(Location().FileToWrite(), BesideProgram());
     EXPECT_EQ(Run(), saved);
-    EXPECT_EQ(InodeOf(BesideProgram()) != before, GetParam().replaced);
+    EXPECT_EQ(testfiles::Read(witness) == original, GetParam().replaced);
     EXPECT_EQ(testfiles::Read(UsersFile()), usersEarlierFile);
 }
 
