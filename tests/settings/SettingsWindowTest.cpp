@@ -115,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct KeyFault {
     const char* name;
     std::function<void(const QString& key)> spoil;
+    // Whether the stored password still opens.
+    bool opens;
+    // Part of what the user is told at start.
+    const char* told;
 };
 
 void PrintTo(const KeyFault& c, std::ostream* out) {
@@ -130,7 +134,7 @@ protected:
     }
 };
 
-TEST_P(KeyFaultWindow, LeavesTheSealedTextAsThePasswordAndTheConnectionFailing) {
+TEST_P(KeyFaultWindow, NeverTakesTheSealedTextForThePasswordAndTellsTheUserOnce) {
     const QString database =
         CreateServerDatabase(dir.filePath("server.fdb"), FixtureScript(QStringLiteral("tricky")));
     const QString key = TDataProtection::DefaultKeyFile();
@@ -147,27 +151,66 @@ TEST_P(KeyFaultWindow, LeavesTheSealedTextAsThePasswordAndTheConnectionFailing) 
     form2.reset();
     form1.reset();
 
-    GetParam().spoil(key);
+    const KeyFault& c = GetParam();
+    c.spoil(key);
     WriteIniFor(database, user, sealed);
+    const auto told = AnswerMessageBox(QMessageBox::Ok);
     const UnexpectedModalWatch watch;
     CreateWindows();
-    EXPECT_EQ(form1->Settings->Pass, sealed);
-    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
-    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
-    EXPECT_FALSE(form1->TestConnection());
+    ASSERT_TRUE(told->Shown);
+    EXPECT_TRUE(told->Text.contains(key)) << told->Text.toStdString();
+    EXPECT_TRUE(told->Text.contains(QString::fromUtf8(c.told))) << told->Text.toStdString();
+    EXPECT_EQ(told->Title, form1->Caption());
+    if (c.opens) {
+        EXPECT_EQ(form1->Settings->Pass, testserver::Password());
+        EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+        EXPECT_EQ(form1->Label4->Caption(), Counts());
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(key).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    } else {
+        EXPECT_TRUE(form1->Settings->Pass.isEmpty());
+        EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+        EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+        // The dialog shows no password rather than the sealed text.
+        form2->FormShow(form2.get());
+        EXPECT_TRUE(form2->Edit3->Text().isEmpty());
+    }
+    const std::optional<QByteArray> keyBefore =
+        QFileInfo::exists(key) ? std::optional(testfiles::Read(key)) : std::nullopt;
+
+    form1->close();
+    const QString stored = TIniFile(IniPath()).ReadString("Base", "Pass", QString());
+    if (c.opens) {
+        EXPECT_TRUE(TDataProtection().Unprotect(stored) == testserver::Password());
+    } else {
+        EXPECT_EQ(stored, sealed);
+    }
+    EXPECT_EQ(QFileInfo::exists(key) ? std::optional(testfiles::Read(key)) : std::nullopt,
+              keyBefore);
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, KeyFaultWindow,
     ::testing::Values(
-        KeyFault{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); }},
-        KeyFault{"Truncated",
-                 [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(16)); }},
+        KeyFault{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); }, false,
+                 "Сохранённый пароль прочитать нельзя. Нет файла ключа"},
+        KeyFault{"ThreeBytes",
+                 [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(3)); },
+                 false, "Сохранённый пароль прочитать нельзя. Файл ключа"},
+        KeyFault{"OfAnotherInstall",
+                 [](const QString& key) {
+                     const QTemporaryDir other;
+                     TDataProtection(other.filePath("key")).Protect("x");
+                     testfiles::Write(key, testfiles::Read(other.filePath("key")));
+                 },
+                 false, "Сохранённый пароль прочитать нельзя. Пароль не открывается ключом"},
         KeyFault{"WorldReadable",
                  [](const QString& key) {
                      ASSERT_EQ(chmod(QFile::encodeName(key).constData(), 0644), 0);
-                 }}),
+                 },
+                 true, "могли читать другие пользователи. Права исправлены"}),
     ::testing::PrintToStringParamName());
 
 } // namespace
