@@ -230,11 +230,12 @@ TEST_P(KeyFaultWindow, NeverTakesTheSealedTextForThePasswordAndTellsTheUserOnce)
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
 }
 
-TEST_P(KeyFaultWindow, PasswordTypedAgainInTheDialogIsSealedOrTheUserToldWhyNot) {
+// Keys with which the stored password does not open.
+using UnreadablePasswordWindow = KeyFaultWindow;
+
+TEST_P(UnreadablePasswordWindow, PasswordTypedAgainInTheDialogIsSealedOrTheUserToldWhyNot) {
     const KeyFault& c = GetParam();
-    if (c.opens) {
-        GTEST_SKIP() << "the password was read";
-    }
+    ASSERT_FALSE(c.opens);
     Start();
     const std::optional<QByteArray> keyBefore = KeyBytes();
     std::shared_ptr<MessageBoxSeen> error;
@@ -265,26 +266,30 @@ TEST_P(KeyFaultWindow, PasswordTypedAgainInTheDialogIsSealedOrTheUserToldWhyNot)
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainWindow, KeyFaultWindow,
-    ::testing::Values(
-        KeyFault{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); }, false,
-                 "Сохранённый пароль прочитать нельзя. Нет файла ключа", true},
-        KeyFault{"ThreeBytes",
-                 [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(3)); },
-                 false, "Сохранённый пароль прочитать нельзя. Файл ключа", false},
-        KeyFault{"OfAnotherInstall",
-                 [](const QString& key) {
-                     const QTemporaryDir other;
-                     TDataProtection(other.filePath("key")).Protect("x");
-                     testfiles::Write(key, testfiles::Read(other.filePath("key")));
-                 },
-                 false, "Сохранённый пароль прочитать нельзя. Пароль не открывается ключом", true},
-        KeyFault{"WorldReadable",
-                 [](const QString& key) {
-                     ASSERT_EQ(chmod(QFile::encodeName(key).constData(), 0644), 0);
-                 },
-                 true, "могли читать другие пользователи. Права исправлены", true}),
-    ::testing::PrintToStringParamName());
+const KeyFault missingKey{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); },
+                          false, "Сохранённый пароль прочитать нельзя. Нет файла ключа", true};
+const KeyFault threeByteKey{
+    "ThreeBytes", [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(3)); },
+    false, "Сохранённый пароль прочитать нельзя. Файл ключа", false};
+const KeyFault keyOfAnotherInstall{
+    "OfAnotherInstall",
+    [](const QString& key) {
+        const QTemporaryDir other;
+        TDataProtection(other.filePath("key")).Protect("x");
+        testfiles::Write(key, testfiles::Read(other.filePath("key")));
+    },
+    false, "Сохранённый пароль прочитать нельзя. Пароль не открывается ключом", true};
+const KeyFault worldReadableKey{
+    "WorldReadable",
+    [](const QString& key) { ASSERT_EQ(chmod(QFile::encodeName(key).constData(), 0644), 0); }, true,
+    "могли читать другие пользователи. Права исправлены", true};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, KeyFaultWindow,
+                         ::testing::Values(missingKey, threeByteKey, keyOfAnotherInstall,
+                                           worldReadableKey),
+                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(MainWindow, UnreadablePasswordWindow,
+                         ::testing::Values(missingKey, threeByteKey, keyOfAnotherInstall),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
