@@ -108,9 +108,12 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
     const QSize screen(Screen->Width(), Screen->Height());
     const QSize window(Width(), Height());
     const WindowPosition defaults = DefaultWindowPosition(screen, window);
-    LoadSettings(defaults.Left, defaults.Top);
+    const QStringList notices = LoadSettings(defaults.Left, defaults.Top);
     const WindowPosition clamped = ClampWindowPosition({Left(), Top()}, screen, window);
     SetPosition(clamped.Left, clamped.Top);
+    if (!notices.isEmpty())
+        Application->MessageBox(notices.join(QStringLiteral("\n\n")), Caption(),
+                                TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
     Date1->SetDate(Settings->Data1.Date());
     Date2->SetDate(Settings->Data2.Date());
     // Named before the check, which may fail with an error of its own.
@@ -129,8 +132,8 @@ void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     }
 }
 
-void TForm1::LoadSettings(int defaultLeft, int defaultTop) {
-    SettingsFile(SettingsLocation::OfThisProgram().FileToRead())
+QStringList TForm1::LoadSettings(int defaultLeft, int defaultTop) {
+    return SettingsFile(SettingsLocation::OfThisProgram().FileToRead())
         .Load(*Settings, {defaultLeft, defaultTop}, [this](SettingsFile::Placement placement) {
             SetPosition(placement.Left, placement.Top);
         });

@@ -15,6 +15,7 @@
 #include "settings/tsys.h"
 
 #include <QDate>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -61,7 +62,7 @@ private:
     using TStoppableWork = std::function<void(RunCancellation& cancellation, TBackgroundRun& run)>;
 
     void CreateComponents();
-    void LoadSettings(int defaultLeft, int defaultTop);
+    QStringList LoadSettings(int defaultLeft, int defaultTop);
     void CheckDatabaseAtStartup();
     bool RangeIsValid() const;
     void ShowStatus(const QString& text, TColor color);

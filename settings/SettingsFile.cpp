@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/Exception.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
@@ -13,10 +14,39 @@ const QString baseSection = QStringLiteral("Base");
 const QString defaultDatabaseFile = QStringLiteral("localhost:/opt/zhtl/db/ZHTL.IB");
 const QString defaultLogin = QStringLiteral("sysdba");
 
-QString ReadPassword(const TIniFile& ini) {
+const QString passKey = QStringLiteral("Pass");
+
+QStringList ReadPassword(const TIniFile& ini, tsys& record) {
+    const QString stored = ini.ReadString(baseSection, passKey, QString());
+    record.UnreadablePass.clear();
     // A file may still hold the password in the clear, as older versions wrote it.
-    const QString stored = ini.ReadString(baseSection, QStringLiteral("Pass"), QString());
-    return TDataProtection().Unprotect(stored).value_or(stored);
+    if (!TDataProtection::IsSealed(stored)) {
+        record.Pass = stored;
+        return {};
+    }
+    TDataProtection protection;
+    try {
+        record.Pass = protection.Unprotect(stored);
+        return protection.Notices();
+    } catch (const Exception& error) {
+        record.Pass.clear();
+        record.UnreadablePass = stored;
+        QStringList notices = protection.Notices();
+        notices.append(QStringLiteral("Сохранённый пароль прочитать нельзя. %1 Введите пароль "
+                                      "заново в настройках.")
+                           .arg(error.Message));
+        return notices;
+    }
+}
+
+// Until the user gives a new password, one that could not be opened goes back as it was, and
+// only where the file still holds it: a password saved meanwhile is not brought back.
+QString PasswordToStore(const TIniFile& ini, const tsys& record) {
+    if (record.Pass.isEmpty() && !record.UnreadablePass.isEmpty() &&
+        ini.ReadString(baseSection, passKey, QString()) == record.UnreadablePass) {
+        return record.UnreadablePass;
+    }
+    return TDataProtection().Protect(record.Pass);
 }
 
 TDateTime ReadDate(const TIniFile& ini, const QString& key) {
@@ -36,17 +66,18 @@ QString SettingsFile::FileNextToExecutable() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini");
 }
 
-void SettingsFile::Load(tsys& record, Placement defaults,
-                        const std::function<void(Placement)>& place) const {
+QStringList SettingsFile::Load(tsys& record, Placement defaults,
+                               const std::function<void(Placement)>& place) const {
     const TIniFile ini(fileName);
     const int left = ini.ReadInteger(unnamedSection, QStringLiteral("Left"), defaults.Left);
     const int top = ini.ReadInteger(unnamedSection, QStringLiteral("Top"), defaults.Top);
     place({left, top});
     record.File = ini.ReadString(baseSection, QStringLiteral("File"), defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
-    record.Pass = ReadPassword(ini);
+    QStringList notices = ReadPassword(ini, record);
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
+    return notices;
 }
 
 void SettingsFile::Save(Placement placement, const tsys& record, const QDate& date1,
@@ -56,7 +87,7 @@ void SettingsFile::Save(Placement placement, const tsys& record, const QDate& da
     ini.WriteInteger(unnamedSection, QStringLiteral("Top"), placement.Top);
     ini.WriteString(baseSection, QStringLiteral("File"), record.File);
     ini.WriteString(baseSection, QStringLiteral("Login"), record.Login);
-    ini.WriteString(baseSection, QStringLiteral("Pass"), TDataProtection().Protect(record.Pass));
+    ini.WriteString(baseSection, passKey, PasswordToStore(ini, record));
     ini.WriteString(unnamedSection, QStringLiteral("Data1"), SettingsDate::Format(date1));
     ini.WriteString(unnamedSection, QStringLiteral("Data2"), SettingsDate::Format(date2));
 }

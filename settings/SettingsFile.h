@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The settings file: the main window's place in the unnamed section, the connection in
@@ -22,11 +23,16 @@ public:
     static QString FileNextToExecutable();
 
     // Reads Left and Top and hands them to place before anything else is read, then fills the
-    // record. Never fails: what is missing or unreadable takes its default, a date today's.
-    void Load(tsys& record, Placement defaults, const std::function<void(Placement)>& place) const;
+    // record. Never fails: what is missing or unreadable takes its default, a date today's. A
+    // sealed password that does not open is never taken for the password itself: Pass stays
+    // empty and UnreadablePass keeps it. Gives what the user should be told about the
+    // password and its key, each thing once.
+    QStringList Load(tsys& record, Placement defaults,
+                     const std::function<void(Placement)>& place) const;
 
     // Writes the placement, the record's connection and the two dates, in that order; raises
-    // EIniFileException, or Exception when the password cannot be protected.
+    // EIniFileException, or Exception when the password cannot be protected. A password that
+    // could not be opened stays in the file as it is until the record is given a new one.
     void Save(Placement placement, const tsys& record, const QDate& date1,
               const QDate& date2) const;
 

@@ -11,4 +11,7 @@ struct tsys {
     QString Pass;
     TDateTime Data1;
     TDateTime Data2;
+    // The sealed password as data.ini holds it, when it could not be opened: Pass is then
+    // empty, and while it stays empty the stored text is written back as it was.
+    QString UnreadablePass;
 };

@@ -4,6 +4,7 @@
 #include "platform/protect/SecretKey.h"
 
 #include <QDir>
+#include <optional>
 #include <sodium.h>
 
 namespace {
@@ -39,6 +40,12 @@ QString ToBase64(const QByteArray& bytes) {
     return QString::fromLatin1(text.constData());
 }
 
+Exception DoesNotOpen(const QString& keyFile) {
+    return Exception(
+        QStringLiteral("Пароль не открывается ключом %1: он защищён другим ключом или повреждён.")
+            .arg(keyFile));
+}
+
 std::optional<QByteArray> FromBase64(const QString& text) {
     const QByteArray ascii = text.toLatin1();
     QByteArray bytes(ascii.size() / 4 * 3, Qt::Uninitialized);
@@ -67,11 +74,14 @@ QString TDataProtection::DefaultKeyFile() {
     return QDir::cleanPath(folder + QStringLiteral("/rpo-purge/key"));
 }
 
+bool TDataProtection::IsSealed(const QString& text) {
+    return text.startsWith(prefix);
+}
+
 QString TDataProtection::Protect(const QString& plain) {
     SecretKey key;
-    if (!keyFile.Read(key)) {
-        key.Generate();
-        keyFile.Write(key);
+    if (!keyFile.Read(key, notices)) {
+        keyFile.Create(key, notices);
     }
     QByteArray message = plain.toUtf8();
     QByteArray sealed(overhead + message.size(), Qt::Uninitialized);
@@ -83,25 +93,28 @@ QString TDataProtection::Protect(const QString& plain) {
     return prefix + ToBase64(sealed);
 }
 
-std::optional<QString> TDataProtection::Unprotect(const QString& text) const {
-    if (!text.startsWith(prefix)) {
-        return std::nullopt;
-    }
-    const std::optional<QByteArray> sealed = FromBase64(text.mid(prefix.size()));
+QString TDataProtection::Unprotect(const QString& text) {
     SecretKey key;
-    if (!sealed || sealed->size() < overhead || !keyFile.Read(key)) {
-        return std::nullopt;
+    ReadKey(key);
+    const std::optional<QByteArray> sealed =
+        IsSealed(text) ? FromBase64(text.mid(prefix.size())) : std::nullopt;
+    if (!sealed || sealed->size() < overhead) {
+        throw DoesNotOpen(keyFile.Path());
     }
     const unsigned char* nonce = Bytes(*sealed);
     QByteArray message(sealed->size() - overhead, Qt::Uninitialized);
-    const bool opened =
-        crypto_secretbox_open_easy(Bytes(message), nonce + nonceSize,
+    if (crypto_secretbox_open_easy(Bytes(message), nonce + nonceSize,
                                    static_cast<unsigned long long>(sealed->size() - nonceSize),
-                                   nonce, key.Data()) == 0;
-    std::optional<QString> plain;
-    if (opened) {
-        plain = QString::fromUtf8(message);
+                                   nonce, key.Data()) != 0) {
+        throw DoesNotOpen(keyFile.Path());
     }
+    const QString plain = QString::fromUtf8(message);
     Wipe(message);
     return plain;
+}
+
+void TDataProtection::ReadKey(SecretKey& key) {
+    if (!keyFile.Read(key, notices)) {
+        throw Exception(QStringLiteral("Нет файла ключа защиты пароля %1.").arg(keyFile.Path()));
+    }
 }

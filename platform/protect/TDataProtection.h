@@ -3,7 +3,7 @@
 #include "platform/protect/KeyFile.h"
 
 #include <QString>
-#include <optional>
+#include <QStringList>
 
 // Keeps a secret, such as the database password, out of the clear in a file: it is sealed
 // with a key that only this user can read, in an authenticated box that cannot be changed
@@ -16,14 +16,25 @@ public:
     // rpo-purge/key.
     static QString DefaultKeyFile();
 
-    // Makes the key on first use, and anew when the one there is unusable (for instance
-    // readable by others). Throws Exception when no key can be made.
+    // Whether the text has the form of a sealed one; whether it opens is another matter.
+    static bool IsSealed(const QString& text);
+
+    // Makes the key on first use; never replaces one. Throws Exception when no key can be
+    // made, or when the file there cannot serve as one.
     QString Protect(const QString& plain);
 
-    // The secret, or nothing when the text was not sealed with this user's key. Never makes
-    // a key.
-    std::optional<QString> Unprotect(const QString& text) const;
+    // The secret sealed in the text with this user's key. Throws Exception, naming the key
+    // file, when it cannot be opened: no key, a file that is no key, or not the key it was
+    // sealed with (or a text that is not sealed, or was changed). Never makes a key.
+    QString Unprotect(const QString& text);
+
+    // What the user should be told about the key, each thing once: that others could read it,
+    // and whether its rights could be put right.
+    const QStringList& Notices() const { return notices; }
 
 private:
+    void ReadKey(SecretKey& key);
+
     KeyFile keyFile;
+    QStringList notices;
 };

@@ -2,6 +2,7 @@
 // Protect sealed with the same key opens, and it opens to what was sealed.
 //
 // The key is fixed, so the texts of corpus/unprotect, sealed with it, open on every run.
+#include "platform/core/Exception.h"
 #include "platform/protect/TDataProtection.h"
 
 #include <QFile>
@@ -67,8 +68,11 @@ bool SealedFrom(const QString& text, const QString& plain) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (const std::optional<QString> plain = Protection().Unprotect(text)) {
-        Require(SealedFrom(text, *plain), "only a text sealed with the key opens");
+    try {
+        const QString plain = Protection().Unprotect(text);
+        Require(SealedFrom(text, plain), "only a text sealed with the key opens");
+    } catch (const Exception&) {
+        // Not sealed with the key: refused with a message, as it must be.
     }
     Require(Protection().Unprotect(Protection().Protect(text)) == text,
             "what is sealed opens to itself");

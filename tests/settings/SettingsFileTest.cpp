@@ -117,22 +117,30 @@ TEST_F(SettingsFileTest, SavedValuesLoadAsTheyWere) {
     }
 }
 
-TEST_F(SettingsFileTest, PasswordThatDoesNotUnprotectIsTakenAsItStands) {
+TEST_F(SettingsFileTest, PlainPasswordIsTakenAsItStandsASealedOneNever) {
     const QString valid = TDataProtection(KeyPath()).Protect("masterkey");
     QByteArray tampered = QByteArray::fromBase64(valid.mid(5).toLatin1());
     tampered[30] = static_cast<char>(tampered[30] ^ 0x01);
     const QString foreign = TDataProtection(dir.filePath("other/key")).Protect("masterkey");
-    const std::pair<QString, QString> cases[] = {
-        {valid, "masterkey"},
-        {"masterkey", "masterkey"},
-        {"пароль", "пароль"},
-        {"sbx1:", "sbx1:"},
-        {"sbx1:" + QString::fromLatin1(tampered.toBase64()),
+    const struct {
+        QString stored;
+        QString pass;
+        QString unreadable;
+    } cases[] = {
+        {valid, "masterkey", ""},
+        {"masterkey", "masterkey", ""},
+        {"пароль", "пароль", ""},
+        {"sbx2:" + valid.mid(5), "sbx2:" + valid.mid(5), ""},
+        {"sbx1:", "", "sbx1:"},
+        {"sbx1:" + QString::fromLatin1(tampered.toBase64()), "",
          "sbx1:" + QString::fromLatin1(tampered.toBase64())},
-        {foreign, foreign},
+        {foreign, "", foreign},
     };
-    for (const auto& [stored, expected] : cases) {
-        EXPECT_EQ(LoadFrom("[Base]\nPass=" + stored.toUtf8() + "\n").Pass, expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        const tsys record = LoadFrom("[Base]\nPass=" + c.stored.toUtf8() + "\n");
+        EXPECT_EQ(record.Pass.toStdString(), c.pass.toStdString());
+        EXPECT_EQ(record.UnreadablePass.toStdString(), c.unreadable.toStdString());
     }
 }
 

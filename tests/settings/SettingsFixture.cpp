@@ -11,13 +11,15 @@
 
 void PrintTo(const LoadedSettings& settings, std::ostream* out) {
     const QString text =
-        QStringLiteral("{%1, %2, File %3 (%4 chars), Login %5, Pass %6, %7, %8}")
+        QStringLiteral("{%1, %2, File %3 (%4 chars), Login %5, Pass %6, %7, %8, unreadable %9, "
+                       "told %10}")
             .arg(settings.Left)
             .arg(settings.Top)
             .arg(settings.File.left(80))
             .arg(settings.File.size())
             .arg(settings.Login, settings.Pass, settings.Data1.toString(Qt::ISODate),
-                 settings.Data2.toString(Qt::ISODate));
+                 settings.Data2.toString(Qt::ISODate), settings.UnreadablePass,
+                 settings.Notices.join(QStringLiteral(" | ")));
     *out << text.toStdString();
 }
 
@@ -37,20 +39,23 @@ void SettingsFixture::TearDown() {
 LoadedSettings SettingsFixture::Load(const QString& ini) {
     tsys record;
     LoadedSettings loaded;
-    SettingsFile(ini).Load(record, DefaultPlace, [&loaded](SettingsFile::Placement at) {
-        loaded.Left = at.Left;
-        loaded.Top = at.Top;
-    });
+    loaded.Notices =
+        SettingsFile(ini).Load(record, DefaultPlace, [&loaded](SettingsFile::Placement at) {
+            loaded.Left = at.Left;
+            loaded.Top = at.Top;
+        });
     loaded.File = record.File;
     loaded.Login = record.Login;
     loaded.Pass = record.Pass;
     loaded.Data1 = record.Data1.Date();
     loaded.Data2 = record.Data2.Date();
+    loaded.UnreadablePass = record.UnreadablePass;
     return loaded;
 }
 
 void SettingsFixture::Save(const QString& ini, const LoadedSettings& settings) {
-    const tsys record{settings.File, settings.Login, settings.Pass, {}, {}};
+    const tsys record{settings.File,          settings.Login, settings.Pass, {}, {},
+                      settings.UnreadablePass};
     SettingsFile(ini).Save({settings.Left, settings.Top}, record, settings.Data1, settings.Data2);
 }
 

@@ -21,6 +21,9 @@ struct LoadedSettings {
     QString Pass;
     QDate Data1;
     QDate Data2;
+    // A sealed password that did not open, and what the user is told.
+    QString UnreadablePass;
+    QStringList Notices;
 
     bool operator==(const LoadedSettings&) const = default;
 };

@@ -1,6 +1,7 @@
 // The main window started on a hostile data.ini or a spoilt key, as the program starts it:
 // it opens with what it can read, never crashes, and on closing either saves or says why it
 // could not, leaving the file as it was.
+#include "platform/forms/TApplication.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsFile.h"
@@ -8,12 +9,14 @@
 #include "tests/settings/ImmutableFlag.h"
 #include "tests/settings/SettingsFixture.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 #include <functional>
 #include <sys/stat.h>
 
@@ -120,59 +123,178 @@ INSTANTIATE_TEST_SUITE_P(
 struct KeyFault {
     const char* name;
     std::function<void(const QString& key)> spoil;
+    // Whether the stored password still opens.
+    bool opens;
+    // Part of what the user is told at start.
+    const char* told;
+    // Whether a new password can be sealed with what is there.
+    bool sealsANewOne;
 };
 
 void PrintTo(const KeyFault& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Opens the dialog with the gear button and hands it to `work`, which closes it.
+void WorkSettingsDialog(TForm1& form1, const std::function<void(TForm2&)>& work) {
+    bool shown = false;
+    Application->AnswerNextModal([&shown, work](QWidget* dialog) {
+        auto* form = qobject_cast<TForm2*>(dialog);
+        shown = form != nullptr;
+        if (!form) {
+            dialog->close();
+            return;
+        }
+        work(*form);
+    });
+    QTest::mouseClick(form1.SpeedButton4, Qt::LeftButton);
+    EXPECT_TRUE(shown) << "the settings dialog did not open";
+}
+
+// The program's windows started on a data.ini whose password, sealed with the user's key,
+// opens the test server's database, after the key was spoilt as the case says.
 class KeyFaultWindow : public WindowFixture, public ::testing::WithParamInterface<KeyFault> {
 protected:
-    QString Counts() const {
+    void SetUp() override {
+        WindowFixture::SetUp();
+        database = CreateServerDatabase(dir.filePath("server.fdb"),
+                                        FixtureScript(QStringLiteral("tricky")));
+        QFile::remove(key);
+        sealed = TDataProtection().Protect(testserver::Password());
+
+        // With the key the sealed password opens the database.
+        WriteIniFor(database, testserver::User(), sealed);
+        CreateWindows();
+        EXPECT_EQ(form1->Settings->Pass, testserver::Password());
+        EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+        EXPECT_EQ(form1->Label4->Caption(), Counts());
+        form2.reset();
+        form1.reset();
+
+        GetParam().spoil(key);
+        WriteIniFor(database, testserver::User(), sealed);
+    }
+
+    // Starts the windows; what the user was told meanwhile.
+    std::shared_ptr<MessageBoxSeen> Start() {
+        const auto told = AnswerMessageBox(QMessageBox::Ok);
+        CreateWindows();
+        EXPECT_TRUE(told->Shown);
+        EXPECT_TRUE(told->Text.contains(key)) << told->Text.toStdString();
+        EXPECT_TRUE(told->Text.contains(QString::fromUtf8(GetParam().told)))
+            << told->Text.toStdString();
+        EXPECT_EQ(told->Title, form1->Caption());
+        return told;
+    }
+
+    static QString Counts() {
         return QStringLiteral("РПО/Переводы=%1/%2")
             .arg(tricky::MainRpoCount)
             .arg(tricky::MainRemittanceCount);
     }
+    QString StoredPass() const { return TIniFile(IniPath()).ReadString("Base", "Pass", QString()); }
+    std::optional<QByteArray> KeyBytes() const {
+        return QFileInfo::exists(key) ? std::optional(testfiles::Read(key)) : std::nullopt;
+    }
+
+    const QString key = TDataProtection::DefaultKeyFile();
+    QString database;
+    QString sealed;
 };
 
-TEST_P(KeyFaultWindow, LeavesTheSealedTextAsThePasswordAndTheConnectionFailing) {
-    const QString database =
-        CreateServerDatabase(dir.filePath("server.fdb"), FixtureScript(QStringLiteral("tricky")));
-    const QString key = TDataProtection::DefaultKeyFile();
-    QFile::remove(key);
-    const QString sealed = TDataProtection().Protect(testserver::Password());
-    const QString user = testserver::User();
-
-    // With the key the sealed password opens the database.
-    WriteIniFor(database, user, sealed);
-    CreateWindows();
-    EXPECT_EQ(form1->Settings->Pass, testserver::Password());
-    EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
-    EXPECT_EQ(form1->Label4->Caption(), Counts());
-    form2.reset();
-    form1.reset();
-
-    GetParam().spoil(key);
-    WriteIniFor(database, user, sealed);
+TEST_P(KeyFaultWindow, NeverTakesTheSealedTextForThePasswordAndTellsTheUserOnce) {
+    const KeyFault& c = GetParam();
+    Start();
     const UnexpectedModalWatch watch;
-    CreateWindows();
-    EXPECT_EQ(form1->Settings->Pass, sealed);
-    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
-    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
-    EXPECT_FALSE(form1->TestConnection());
+    if (c.opens) {
+        EXPECT_EQ(form1->Settings->Pass, testserver::Password());
+        EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+        EXPECT_EQ(form1->Label4->Caption(), Counts());
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(key).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    } else {
+        EXPECT_TRUE(form1->Settings->Pass.isEmpty());
+        EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+        EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+        // The dialog shows no password rather than the sealed text.
+        WorkSettingsDialog(*form1, [](TForm2& dialog) {
+            EXPECT_TRUE(dialog.Edit3->Text().isEmpty());
+            QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
+        });
+    }
+    const std::optional<QByteArray> keyBefore = KeyBytes();
+
+    form1->close();
+    if (c.opens) {
+        EXPECT_TRUE(TDataProtection().Unprotect(StoredPass()) == testserver::Password());
+    } else {
+        EXPECT_EQ(StoredPass(), sealed);
+    }
+    EXPECT_EQ(KeyBytes(), keyBefore);
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MainWindow, KeyFaultWindow,
-    ::testing::Values(
-        KeyFault{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); }},
-        KeyFault{"Truncated",
-                 [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(16)); }},
-        KeyFault{"WorldReadable",
-                 [](const QString& key) {
-                     ASSERT_EQ(chmod(QFile::encodeName(key).constData(), 0644), 0);
-                 }}),
-    ::testing::PrintToStringParamName());
+// Keys with which the stored password does not open.
+using UnreadablePasswordWindow = KeyFaultWindow;
+
+TEST_P(UnreadablePasswordWindow, PasswordTypedAgainInTheDialogIsSealedOrTheUserToldWhyNot) {
+    const KeyFault& c = GetParam();
+    ASSERT_FALSE(c.opens);
+    Start();
+    const std::optional<QByteArray> keyBefore = KeyBytes();
+    std::shared_ptr<MessageBoxSeen> error;
+    WorkSettingsDialog(*form1, [&](TForm2& dialog) {
+        dialog.Edit3->setFocus();
+        TypeText(dialog.Edit3, testserver::Password());
+        if (!c.sealsANewOne) {
+            error = AnswerMessageBox(QMessageBox::Ok);
+        }
+        QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+    });
+    const UnexpectedModalWatch watch;
+    if (c.sealsANewOne) {
+        EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
+        EXPECT_EQ(form1->Label4->Caption(), Counts());
+        EXPECT_NE(StoredPass(), sealed);
+        EXPECT_TRUE(TDataProtection().Unprotect(StoredPass()) == testserver::Password());
+        if (keyBefore) {
+            EXPECT_EQ(KeyBytes(), keyBefore);
+        }
+    } else {
+        ASSERT_TRUE(error && error->Shown);
+        EXPECT_TRUE(error->Text.startsWith("Файл ключа защиты пароля " + key + " не годится"))
+            << error->Text.toStdString();
+        EXPECT_EQ(StoredPass(), sealed);
+        EXPECT_EQ(KeyBytes(), keyBefore);
+    }
+    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
+}
+
+const KeyFault missingKey{"Missing", [](const QString& key) { ASSERT_TRUE(QFile::remove(key)); },
+                          false, "Сохранённый пароль прочитать нельзя. Нет файла ключа", true};
+const KeyFault threeByteKey{
+    "ThreeBytes", [](const QString& key) { testfiles::Write(key, testfiles::Read(key).left(3)); },
+    false, "Сохранённый пароль прочитать нельзя. Файл ключа", false};
+const KeyFault keyOfAnotherInstall{
+    "OfAnotherInstall",
+    [](const QString& key) {
+        const QTemporaryDir other;
+        TDataProtection(other.filePath("key")).Protect("x");
+        testfiles::Write(key, testfiles::Read(other.filePath("key")));
+    },
+    false, "Сохранённый пароль прочитать нельзя. Пароль не открывается ключом", true};
+const KeyFault worldReadableKey{
+    "WorldReadable",
+    [](const QString& key) { ASSERT_EQ(chmod(QFile::encodeName(key).constData(), 0644), 0); }, true,
+    "могли читать другие пользователи. Права исправлены", true};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, KeyFaultWindow,
+                         ::testing::Values(missingKey, threeByteKey, keyOfAnotherInstall,
+                                           worldReadableKey),
+                         ::testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(MainWindow, UnreadablePasswordWindow,
+                         ::testing::Values(missingKey, threeByteKey, keyOfAnotherInstall),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
