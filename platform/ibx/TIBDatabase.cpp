@@ -111,6 +111,11 @@ void TIBDatabase::CancelOperation() {
         client.CancelOperation(handle, fb_cancel_raise);
 }
 
+void TIBDatabase::AbortConnection() {
+    if (Connected())
+        client.CancelOperation(handle, fb_cancel_abort);
+}
+
 void TIBDatabase::DisableCancel() {
     if (Connected())
         client.CancelOperation(handle, fb_cancel_disable);

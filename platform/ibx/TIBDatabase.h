@@ -51,6 +51,10 @@ public:
     // engine's "operation was cancelled" (a statement waiting for a locked row included).
     // With no call running it does nothing. The caller keeps the connection open meanwhile.
     void CancelOperation();
+    // Closes the connection on this side at once, from another thread: the call that runs
+    // there fails, and so does every later one until the connection is closed; the server
+    // rolls its transactions back. For a server or a network that no longer answers.
+    void AbortConnection();
     // From now until the connection closes, CancelOperation has no effect, and a stop that
     // came too late to catch its call, which would fail the next one, is dropped.
     void DisableCancel();
