@@ -7,6 +7,8 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "purge/PurgeStatements.h"
+#include "tests/forms/MessageBoxWatch.h"
+#include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/platform/ibx/HeldLock.h"
@@ -35,47 +37,6 @@ const QString LockItem = QStringLiteral("update RPO set MASS = MASS + 1 where ID
 QString Counts(int items, int transfers) {
     return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
 }
-
-// Records and closes every message box that opens while it lives: for steps that must ask and
-// tell nothing. The progress dialog is left alone.
-class MessageBoxWatch {
-public:
-    MessageBoxWatch() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen << box->text();
-                box->close();
-            }
-        });
-        timer.start(20);
-    }
-    QStringList Seen() const { return seen; }
-
-private:
-    QTimer timer;
-    QStringList seen;
-};
-
-// Hands the progress dialog to `action` once it shows `step`.
-class ProgressWatch {
-public:
-    ProgressWatch(const QString& step, std::function<void(TProgressDialog&)> action) {
-        QObject::connect(&timer, &QTimer::timeout, [this, step, action = std::move(action)] {
-            auto* dialog = qobject_cast<TProgressDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->StepLabel->Caption() != step)
-                return;
-            timer.stop();
-            seen = true;
-            action(*dialog);
-        });
-        timer.start(20);
-    }
-    bool Seen() const { return seen; }
-
-private:
-    QTimer timer;
-    bool seen = false;
-};
 
 void PressCancel(TProgressDialog& dialog) {
     QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
