@@ -14,6 +14,7 @@
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/SlowCounts.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -300,49 +301,6 @@ TEST_F(ResponsiveWindow, ARefreshThroughASlowServerCanBeStoppedAndLeavesTheStatu
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
 }
 
-// Items of January 2013, one a day at midnight, through a view whose first reading in a transaction
-// takes 300 ms. Sequences, which no transaction hides, tell whether two counts ever overlapped.
-const QString SlowCountsScript = QStringLiteral(
-    "create table REMITTANCE (ID integer not null primary key, REMITTANCEDATE date);\n"
-    "create table ITEM_ROWS (ID integer not null primary key, DOCDATE timestamp,\n"
-    "    PARENT_ID integer, REMITTANCE_ID integer);\n"
-    "create sequence COUNTS_RUNNING;\n"
-    "create sequence COUNTS_OVERLAPPING;\n"
-    "set term ^;\n"
-    "create procedure SLOW_ITEMS returns (ID integer, DOCDATE timestamp, PARENT_ID integer,\n"
-    "    REMITTANCE_ID integer) as\n"
-    "  declare started timestamp;\n"
-    "  declare running bigint;\n"
-    "begin\n"
-    "  if (rdb$get_context('USER_TRANSACTION', 'WAITED') is null) then\n"
-    "  begin\n"
-    "    running = rdb$set_context('USER_TRANSACTION', 'WAITED', '1');\n"
-    "    running = gen_id(COUNTS_RUNNING, 1);\n"
-    "    if (running > 1) then\n"
-    "      running = gen_id(COUNTS_OVERLAPPING, 1);\n"
-    "    started = cast('NOW' as timestamp);\n"
-    "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < 300) do\n"
-    "      started = started;\n"
-    "    running = gen_id(COUNTS_RUNNING, -1);\n"
-    "  end\n"
-    "  for select ID, DOCDATE, PARENT_ID, REMITTANCE_ID from ITEM_ROWS\n"
-    "      into :ID, :DOCDATE, :PARENT_ID, :REMITTANCE_ID do\n"
-    "    suspend;\n"
-    "end^\n"
-    "execute block as\n"
-    "  declare n integer = 1;\n"
-    "begin\n"
-    "  while (n <= 31) do\n"
-    "  begin\n"
-    "    insert into ITEM_ROWS values (:n, dateadd(:n - 1 day to date '2013-01-01'), null,\n"
-    "        null);\n"
-    "    n = n + 1;\n"
-    "  end\n"
-    "end^\n"
-    "set term ;^\n"
-    "create view RPO (ID, DOCDATE, PARENT_ID, REMITTANCE_ID) as\n"
-    "  select ID, DOCDATE, PARENT_ID, REMITTANCE_ID from SLOW_ITEMS;\n");
-
 void PostKey(QWidget* receiver, QEvent::Type type, bool autoRepeat) {
     QCoreApplication::postEvent(
         receiver, new QKeyEvent(type, Qt::Key_Down, Qt::NoModifier, QString(), autoRepeat));
@@ -353,7 +311,7 @@ void PostKey(QWidget* receiver, QEvent::Type type, bool autoRepeat) {
 // is that of the dates on the screen.
 TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastTheOneShown) {
     database = dir.filePath(QStringLiteral("slow-counts.fdb"));
-    CreateDatabase(database, SlowCountsScript);
+    CreateDatabase(database, slowcounts::Script());
     WriteIniFor(database);
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(31, 0));
@@ -382,10 +340,7 @@ TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastT
     EXPECT_EQ(form1->Label4->Caption(), settled);
     EXPECT_EQ(form1->Label4->Caption(), Counts(shownDay(), 0));
     EXPECT_LE(shownDay(), 25) << "the held key stepped the date too few times to overlap";
-    EXPECT_EQ(QueryInteger(database, QStringLiteral(
-                                         "select gen_id(COUNTS_OVERLAPPING, 0) from rdb$database")),
-              0)
-        << "two counts ran at once";
+    EXPECT_EQ(slowcounts::Overlaps(database), 0) << "two counts ran at once";
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
 }
 
