@@ -239,7 +239,7 @@ TEST_F(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
     ExpectEveryRow();
 }
 
-TEST_F(StalledNetwork, ARefreshStopsAndLeavesTheStatusLineEmpty) {
+TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     relay->Freeze();
@@ -251,6 +251,15 @@ TEST_F(StalledNetwork, ARefreshStopsAndLeavesTheStatusLineEmpty) {
     EXPECT_LT(SinceTheStop(), StopBoundMs);
     EXPECT_TRUE(form1->Label4->Caption().isEmpty()) << form1->Label4->Caption();
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+
+    // The counts of the new range were never read: the deletion reads them before it asks.
+    relay->Thaw();
+    const auto confirmation = AnswerMessageBox(QMessageBox::No);
+    PressDelete();
+    EXPECT_TRUE(confirmation->Text.startsWith(
+        QStringLiteral("Уверены что хотите удалить 8 записей РПО и \n2 записей")))
+        << confirmation->Text;
+    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
 
 } // namespace

@@ -7,8 +7,9 @@
 #include <vector>
 
 // A relay on a loopback port in front of another: what stands between the program and its
-// server on a real network. Until Freeze() it passes every byte both ways; from then on it
-// passes nothing and keeps every connection open, as a network that stops answering does.
+// server on a real network. Until Freeze() it passes every byte both ways; from then on until
+// Thaw() it passes nothing and keeps every connection open, as a network that stops answering
+// does.
 // Going, it closes every connection, as a network that drops them.
 class TcpRelay {
 public:
@@ -21,6 +22,8 @@ public:
     int Port() const { return port; }
     // Any thread.
     void Freeze() { frozen = true; }
+    // Passes bytes again; a connection its program gave up meanwhile closes then.
+    void Thaw() { frozen = false; }
 
 private:
     void Serve();
