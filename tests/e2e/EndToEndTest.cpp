@@ -6,7 +6,7 @@
 #include "tests/faults/SilentListener.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/SlowCounts.h"
+#include "tests/support/SlowWork.h"
 #include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
@@ -382,7 +382,7 @@ TEST_F(EndToEnd, TheCloseBoxDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
 // holding it does; the program runs one count at a time and lives on.
 TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
     const QString slow = dir.filePath(QStringLiteral("slow-counts.fdb"));
-    CreateDatabase(slow, slowcounts::Script());
+    CreateDatabase(slow, slowwork::CountsScript());
     WriteIni(slow);
     const unsigned long window = Start();
     ASSERT_NE(window, 0u);
@@ -392,7 +392,7 @@ TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
     ASSERT_FALSE(SettledStatusLine(window).isNull());
     EXPECT_EQ(process.state(), QProcess::Running) << "the program died";
     Close(window);
-    EXPECT_EQ(slowcounts::Overlaps(slow), 0) << "two counts ran at once";
+    EXPECT_EQ(slowwork::Overlaps(slow), 0) << "two counts ran at once";
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_FALSE(ini.contains(QStringLiteral("Data2=31.01.2013"))) << "the key did nothing";
 }

@@ -12,6 +12,7 @@
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/SlowWork.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -260,6 +261,27 @@ TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCount
         QStringLiteral("Уверены что хотите удалить 8 записей РПО и \n2 записей")))
         << confirmation->Text;
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+}
+
+// The server answers the commit, three seconds on, and the network fails right after, before
+// the connection is closed: the rows are gone, and the deletion is reported as the success it
+// is. (Firebird 3's client takes a close over a lost connection for done; a client that reports
+// it must not turn the deletion into a failure either.)
+TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
+    RunScript(served, slowwork::CommitScript());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    relay->DropAfterSlowAnswer(std::chrono::milliseconds(2000));
+    const MessageBoxWatch boxes;
+    ConfirmDeletion();
+    PressDelete();
+    EXPECT_TRUE(relay->Dropped()) << "the commit was answered at once";
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+    // The refresh after it went through a new connection.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    relay.reset();
+    EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
 }
 
 } // namespace

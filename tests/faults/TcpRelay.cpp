@@ -15,8 +15,8 @@ TcpRelay::TcpRelay(int targetPort) : targetPort(targetPort) {
 TcpRelay::~TcpRelay() {
     stopping = true;
     server.join();
-    for (auto& pair : pairs)
-        Close(pair);
+    for (Link& link : links)
+        Close(link);
     close(listening);
 }
 
@@ -26,10 +26,10 @@ void TcpRelay::Serve() {
     while (!stopping) {
         std::vector<pollfd> waiting{{listening, POLLIN, 0}};
         if (!frozen) {
-            // A closed pair's -1 is skipped by poll.
-            for (const auto& [program, target] : pairs) {
-                waiting.push_back({program, POLLIN, 0});
-                waiting.push_back({target, POLLIN, 0});
+            // A closed link's -1 is skipped by poll.
+            for (const Link& link : links) {
+                waiting.push_back({link.program, POLLIN, 0});
+                waiting.push_back({link.target, POLLIN, 0});
             }
         }
         if (poll(waiting.data(), waiting.size(), PollMs) <= 0)
@@ -37,19 +37,34 @@ void TcpRelay::Serve() {
         if ((waiting[0].revents & POLLIN) != 0) {
             const int program = accept(listening, nullptr, nullptr);
             if (program >= 0)
-                pairs.emplace_back(program, loopback::Connect(targetPort));
+                links.push_back({program, loopback::Connect(targetPort), Clock::now()});
         }
         if (frozen)
             continue;
-        // Pairs accepted just now have no entry yet.
+        // Links accepted just now have no entry yet.
         for (std::size_t index = 0; 2 + 2 * index < waiting.size(); ++index) {
-            auto& pair = pairs[index];
-            const bool fromProgram = (waiting[1 + 2 * index].revents & (POLLIN | POLLHUP)) != 0;
-            const bool fromTarget = (waiting[2 + 2 * index].revents & (POLLIN | POLLHUP)) != 0;
-            if ((fromProgram && !Pass(pair.first, pair.second)) ||
-                (fromTarget && !Pass(pair.second, pair.first)))
-                Close(pair);
+            Link& link = links[index];
+            if ((waiting[1 + 2 * index].revents & (POLLIN | POLLHUP)) != 0) {
+                link.asked = Clock::now();
+                if (!Pass(link.program, link.target))
+                    Close(link);
+            }
+            if ((waiting[2 + 2 * index].revents & (POLLIN | POLLHUP)) != 0)
+                PassFromServer(link);
         }
+    }
+}
+
+void TcpRelay::PassFromServer(Link& link) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - link.asked);
+    const long long drop = dropAfter;
+    const bool slow = drop >= 0 && waited.count() >= drop;
+    if (!Pass(link.target, link.program) || slow)
+        Close(link);
+    if (slow) {
+        dropAfter = -1;
+        dropped = true;
     }
 }
 
@@ -69,8 +84,8 @@ bool TcpRelay::Pass(int from, int to) {
     return true;
 }
 
-void TcpRelay::Close(std::pair<int, int>& pair) {
-    for (int* side : {&pair.first, &pair.second}) {
+void TcpRelay::Close(Link& link) {
+    for (int* side : {&link.program, &link.target}) {
         if (*side >= 0)
             close(*side);
         *side = -1;

@@ -14,7 +14,7 @@
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/SlowCounts.h"
+#include "tests/support/SlowWork.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -194,29 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "Удаление переводов…"}),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
-// The commit of a transaction that deleted an item takes three seconds.
-const QString SlowCommitScript = QStringLiteral(
-    "set term ^;\n"
-    "create trigger MARK_DELETION for RPO after delete as\n"
-    "  declare marked integer;\n"
-    "begin\n"
-    "  marked = rdb$set_context('USER_TRANSACTION', 'DELETED', '1');\n"
-    "end^\n"
-    "create trigger SLOW_COMMIT on transaction commit as\n"
-    "  declare started timestamp;\n"
-    "begin\n"
-    "  if (rdb$get_context('USER_TRANSACTION', 'DELETED') = '1') then\n"
-    "  begin\n"
-    "    started = cast('NOW' as timestamp);\n"
-    "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < 3000) do\n"
-    "      started = started;\n"
-    "  end\n"
-    "end^\n"
-    "set term ;^\n");
-
 TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds) {
     UseTricky(Reach::Embedded);
-    RunScript(database, SlowCommitScript);
+    RunScript(database, slowwork::CommitScript());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
     std::optional<MessageBoxWatch> boxes;
@@ -311,7 +291,7 @@ void PostKey(QWidget* receiver, QEvent::Type type, bool autoRepeat) {
 // is that of the dates on the screen.
 TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastTheOneShown) {
     database = dir.filePath(QStringLiteral("slow-counts.fdb"));
-    CreateDatabase(database, slowcounts::Script());
+    CreateDatabase(database, slowwork::CountsScript());
     WriteIniFor(database);
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(31, 0));
@@ -340,7 +320,7 @@ TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastT
     EXPECT_EQ(form1->Label4->Caption(), settled);
     EXPECT_EQ(form1->Label4->Caption(), Counts(shownDay(), 0));
     EXPECT_LE(shownDay(), 25) << "the held key stepped the date too few times to overlap";
-    EXPECT_EQ(slowcounts::Overlaps(database), 0) << "two counts ran at once";
+    EXPECT_EQ(slowwork::Overlaps(database), 0) << "two counts ran at once";
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
 }
 

@@ -1,10 +1,10 @@
-#include "tests/support/SlowCounts.h"
+#include "tests/support/SlowWork.h"
 
 #include "tests/support/FirebirdFixture.h"
 
-namespace slowcounts {
+namespace slowwork {
 
-QString Script() {
+QString CountsScript() {
     return QStringLiteral(
         "create table REMITTANCE (ID integer not null primary key, REMITTANCEDATE date);\n"
         "create table ITEM_ROWS (ID integer not null primary key, DOCDATE timestamp,\n"
@@ -52,4 +52,25 @@ qint64 Overlaps(const QString& database) {
         database, QStringLiteral("select gen_id(COUNTS_OVERLAPPING, 0) from rdb$database"));
 }
 
-} // namespace slowcounts
+QString CommitScript() {
+    return QStringLiteral(
+        "set term ^;\n"
+        "create trigger MARK_DELETION for RPO after delete as\n"
+        "  declare marked integer;\n"
+        "begin\n"
+        "  marked = rdb$set_context('USER_TRANSACTION', 'DELETED', '1');\n"
+        "end^\n"
+        "create trigger SLOW_COMMIT on transaction commit as\n"
+        "  declare started timestamp;\n"
+        "begin\n"
+        "  if (rdb$get_context('USER_TRANSACTION', 'DELETED') = '1') then\n"
+        "  begin\n"
+        "    started = cast('NOW' as timestamp);\n"
+        "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < 3000) do\n"
+        "      started = started;\n"
+        "  end\n"
+        "end^\n"
+        "set term ;^\n");
+}
+
+} // namespace slowwork
