@@ -3,6 +3,9 @@
 // seconds, a stopped deletion leaves every row, and an opening that nobody stops gives up by
 // itself with a message that says why.
 #include "platform/forms/TApplication.h"
+#include "platform/ibx/ConnectionAttempt.h"
+#include "platform/ibx/EIBError.h"
+#include "platform/ibx/TIBDatabase.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/faults/TcpRelay.h"
 #include "tests/forms/MessageBoxWatch.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -282,6 +286,37 @@ TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     relay.reset();
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
+}
+
+// The component itself: an opening that hangs is given up by a stop from another thread, and
+// the attempt left behind ends by itself once the server lets the connection go.
+TEST(SilentServerOpening, IsGivenUpAtOnceByAStopAndEndsByItselfLater) {
+    std::optional<SilentListener> silent(std::in_place);
+    TIBDatabase database(nullptr);
+    database.DatabaseName = QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent->Port());
+    database.Params.Add(QStringLiteral("user_name=SYSDBA"));
+    database.Params.Add(QStringLiteral("password="));
+    const int abandonedBefore = ConnectionAttempt::Abandoned();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        database.CancelOperation();
+    });
+    QElapsedTimer took;
+    took.start();
+    try {
+        database.SetConnected(true);
+        ADD_FAILURE() << "a silent server was connected to";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Операция отменена"));
+    }
+    stopper.join();
+    EXPECT_LT(took.elapsed(), 1500);
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore + 1);
+    silent.reset();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ConnectionAttempt::Abandoned() == abandonedBefore; }, 5000))
+        << "the attempt left behind never ended";
 }
 
 } // namespace
