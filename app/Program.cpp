@@ -12,7 +12,8 @@ int RunProgram() {
     try {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
-        const TerminationRequest termination([] { Application->CloseAllWindows(); });
+        TerminationRequest termination([] { Application->CloseAllWindows(); });
+        termination.ClaimFromEngine();
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         termination.ClaimFromEngine();

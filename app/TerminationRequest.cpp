@@ -4,14 +4,18 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// Written from a signal handler: only write(2) may be used there.
-std::array<int, 2> wakeUp{-1, -1};
+// Read from a signal handler: only write(2) may be used there, on a descriptor that is still
+// the pipe's.
+std::array<std::atomic<int>, 2> wakeUp{-1, -1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr std::array terminationSignals{SIGTERM, SIGINT, SIGHUP};
 
@@ -19,8 +23,11 @@ constexpr std::array terminationSignals{SIGTERM, SIGINT, SIGHUP};
 
 TerminationRequest::TerminationRequest(std::function<void()> onRequest)
     : onRequest(std::move(onRequest)) {
-    if (pipe2(wakeUp.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    wakeUp[0] = ends[0];
+    wakeUp[1] = ends[1];
     notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char drained[16];
@@ -43,27 +50,36 @@ void TerminationRequest::CatchSignals() {
 TerminationRequest::~TerminationRequest() {
     for (const int signal : terminationSignals)
         std::signal(signal, SIG_DFL);
-    for (int& end : wakeUp) {
-        if (end >= 0)
-            close(end);
-        end = -1;
+    // Marked closed first: a signal meanwhile must not write to a descriptor reused since.
+    for (std::atomic<int>& end : wakeUp) {
+        const int closing = end.exchange(-1);
+        if (closing >= 0)
+            close(closing);
     }
 }
 
-void TerminationRequest::ClaimFromEngine() const {
-    // The engine put its own handlers in place when it started; the program's come back.
+void TerminationRequest::ClaimFromEngine() {
+    // The client library puts its own handlers in place as it first connects, and the engine
+    // as it starts; the program's come back.
     CatchSignals();
+    if (askedEngine)
+        return;
     FbClient::Load().OnShutdownRequest(&TerminationRequest::OnEngineShutdown, nullptr);
+    askedEngine = true;
 }
 
 void TerminationRequest::Post() {
     const char byte = 1;
-    if (wakeUp[1] >= 0) [[maybe_unused]]
-        const auto written = write(wakeUp[1], &byte, 1);
+    const int end = wakeUp[1];
+    if (end >= 0) [[maybe_unused]]
+        const auto written = write(end, &byte, 1);
 }
 
 void TerminationRequest::OnSignal(int /*signal*/) {
+    // The code the signal interrupted may be about to read errno.
+    const int interrupted = errno;
     Post();
+    errno = interrupted;
 }
 
 int TerminationRequest::OnEngineShutdown(int reason, int /*mask*/, void* /*argument*/) {

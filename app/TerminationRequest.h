@@ -19,8 +19,9 @@ public:
     TerminationRequest(const TerminationRequest&) = delete;
     TerminationRequest& operator=(const TerminationRequest&) = delete;
 
-    // Takes the signals back from the engine; call once the client library is loaded.
-    void ClaimFromEngine() const;
+    // Takes the signals back from the client library and its engine: before the first
+    // connection, and again once the engine may have started. Loads the library.
+    void ClaimFromEngine();
 
 private:
     static void CatchSignals();
@@ -30,4 +31,5 @@ private:
 
     std::function<void()> onRequest;
     QSocketNotifier* notifier = nullptr;
+    bool askedEngine = false;
 };

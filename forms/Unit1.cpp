@@ -1,6 +1,7 @@
 #include "forms/Unit1.h"
 
 #include "forms/Glyphs.h"
+#include "forms/StoppableRun.h"
 #include "forms/Unit2.h"
 #include "forms/WindowPlacement.h"
 #include "platform/forms/TApplication.h"
@@ -12,6 +13,8 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
+#include <QScopeGuard>
+#include <QTimer>
 #include <array>
 
 TForm1* Form1 = nullptr;
@@ -145,6 +148,11 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
+    if (!Busy())
+        AtWork([this] { ChangeSettings(); });
+}
+
+void TForm1::ChangeSettings() {
     Form2->SetPosition(Left(), Top());
     if (Form2->ShowModal() != mrOk)
         return;
@@ -155,7 +163,7 @@ void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
     Label1->Font()->SetColor(RunConnectionTest() ? clWindowText : clRed);
     Label1->SetCaption(Settings->File);
     Label1->SetHint(Settings->File);
-    Date1Change(this);
+    RefreshCounts();
 }
 
 bool TForm1::TestConnection() {
@@ -170,37 +178,43 @@ bool TForm1::TestConnection() {
 
 bool TForm1::RunConnectionTest() {
     bool works = false;
-    TBackgroundRun run(this);
-    run.Execute([&](TBackgroundRun& progress) {
-        progress.SetStep(TestStep);
-        works = TestConnection();
-    });
-    return works;
+    const bool ran =
+        RunStoppable(this, *IBDatabase1, QString(), [&](RunCancellation&, TBackgroundRun& run) {
+            run.SetStep(TestStep);
+            works = TestConnection();
+        });
+    return ran && works;
 }
 
-bool TForm1::RunStoppable(const QString& refusal, const TStoppableWork& work) {
-    RunCancellation cancellation;
-    TBackgroundRun run(this);
-    run.OnCancel = [&cancellation] { return cancellation.Request(); };
-    run.CancelRefusedText = refusal;
-    try {
-        run.Execute([&](TBackgroundRun& progress) { work(cancellation, progress); });
-    } catch (const Exception&) {
-        if (cancellation.Requested())
-            return false;
-        throw;
-    }
-    return true;
+bool TForm1::Busy() const {
+    return handlersAtWork > 0 || Application->ActiveRun() != nullptr;
+}
+
+void TForm1::AtWork(const std::function<void()>& work) {
+    ++handlersAtWork;
+    const auto leave = qScopeGuard([this] {
+        // Posted: the handler that asked is still on the stack of the one that returns.
+        if (--handlersAtWork == 0 && refreshWanted)
+            QTimer::singleShot(0, this, [this] { RunWantedRefresh(); });
+    });
+    work();
+}
+
+void TForm1::RunWantedRefresh() {
+    if (refreshWanted && isVisible())
+        Application->HandleEvent([this] { Date1Change(this); });
 }
 
 void TForm1::CheckDatabaseAtStartup() {
-    if (RunConnectionTest()) {
-        Label1->Font()->SetColor(clWindowText);
-        Date1Change(this);
-    } else {
-        Label1->Font()->SetColor(clRed);
-        Label4->SetCaption(QString());
-    }
+    AtWork([this] {
+        if (RunConnectionTest()) {
+            Label1->Font()->SetColor(clWindowText);
+            RefreshCounts();
+        } else {
+            Label1->Font()->SetColor(clRed);
+            Label4->SetCaption(QString());
+        }
+    });
 }
 
 bool TForm1::RangeIsValid() const {
@@ -216,42 +230,66 @@ QString TForm1::CountsText() const {
     return QStringLiteral("РПО/Переводы=%1/%2").arg(RpoCount).arg(RemittanceCount);
 }
 
+// A date that changes while the window works, by a picker's own timer say, is counted once the
+// work has ended: two runs at once would share the one connection.
 void TForm1::Date1Change(TObject* /*Sender*/) {
+    if (Busy()) {
+        refreshWanted = true;
+        return;
+    }
+    AtWork([this] { RefreshCounts(); });
+}
+
+void TForm1::RefreshCounts() {
+    refreshWanted = false;
     RpoCount = 0;
     RemittanceCount = 0;
+    countedRange.reset();
     if (!RangeIsValid()) {
         ShowStatus(RangeErrorText, clRed);
         return;
     }
     ShowStatus(QString(), clWindowText);
-    const QDate first = Date1->Date();
-    const QDate last = Date2->Date();
-    bool counted = false;
     // Stopped, it ends as a failed refresh does, without the error dialog.
-    const bool ran =
-        RunStoppable(QString(), [&](RunCancellation& cancellation, TBackgroundRun& run) {
-            counted = CountSelectedRecords(first, last, cancellation, run);
-        });
-    if (ran && counted)
+    if (CountRange(Date1->Date(), Date2->Date()))
         Label4->SetCaption(CountsText());
 }
 
-// Each count is stored as soon as it is read: a later step that fails leaves it.
+bool TForm1::CountRange(const QDate& first, const QDate& last) {
+    std::optional<int> items;
+    std::optional<int> transfers;
+    const auto keep = qScopeGuard([&] {
+        RpoCount = items.value_or(RpoCount);
+        RemittanceCount = transfers.value_or(RemittanceCount);
+    });
+    bool counted = false;
+    const bool ran = RunStoppable(
+        this, *IBDatabase1, QString(), [&](RunCancellation& cancellation, TBackgroundRun& run) {
+            counted = CountSelectedRecords(first, last, cancellation, run, items, transfers);
+        });
+    if (!ran || !counted)
+        return false;
+    countedRange = std::pair(first, last);
+    return true;
+}
+
+// Each count is handed back as soon as it is read: a later step that fails leaves it.
 bool TForm1::CountSelectedRecords(const QDate& first, const QDate& last,
-                                  RunCancellation& cancellation, TBackgroundRun& run) {
+                                  RunCancellation& cancellation, TBackgroundRun& run,
+                                  std::optional<int>& items, std::optional<int>& transfers) {
     run.SetStep(ConnectStep);
     if (!TestConnection())
         return false;
-    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
+    cancellation.Check();
     // A count that fails leaves neither the connection nor its transaction open.
     AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
+    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
     run.SetStep(ItemCountStep);
-    RpoCount = ReadCount(cancellation, RpoCountQuery(first, last), QStringLiteral("idc"));
+    items = ReadCount(cancellation, RpoCountQuery(first, last), QStringLiteral("idc"));
     run.SetStep(TransferCountStep);
-    RemittanceCount =
-        ReadCount(cancellation, RemittanceCountQuery(first, last), QStringLiteral("idc1"));
-    // Closing commits the transaction of the counts.
-    cancellation.BeginCommit();
+    transfers = ReadCount(cancellation, RemittanceCountQuery(first, last), QStringLiteral("idc1"));
+    // Closing commits the transaction of the counts, which changed nothing: a stop may still
+    // come.
     guard.Finish();
     IBDatabase1->SetConnected(false);
     return true;
@@ -269,47 +307,66 @@ int TForm1::ReadCount(const RunCancellation& cancellation, const QString& statem
     return count;
 }
 
-QString TForm1::ConfirmationText() const {
+QString TForm1::ConfirmationText(const QDate& first, const QDate& last) const {
     return QStringLiteral("Уверены что хотите удалить ") + QString::number(RpoCount) +
            QStringLiteral(" записей РПО и \n") + QString::number(RemittanceCount) +
-           QStringLiteral(" записей переводов за период c ") + DateText(Date1->Date()) +
-           QStringLiteral(" по ") + DateText(Date2->Date()) + QStringLiteral("?");
+           QStringLiteral(" записей переводов за период c ") + DateText(first) +
+           QStringLiteral(" по ") + DateText(last) + QStringLiteral("?");
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
+    if (!Busy())
+        AtWork([this] { DeleteRange(); });
+}
+
+// The confirmation names counts of exactly the range that goes: counts that are not of a
+// completed count of it (a refresh stopped or failed) are read again first.
+void TForm1::DeleteRange() {
     if (!RangeIsValid()) {
         ShowStatus(RangeErrorText, clRed);
         return;
     }
     ShowStatus(CountsText(), clWindowText);
-    if (!RunConnectionTest()) {
-        ShowStatus(QString(), clWindowText);
-        return;
-    }
-    if (Application->MessageBox(ConfirmationText(), QStringLiteral("Удалить записи?"),
-                                TApplication::MB_YESNO) != TApplication::IDYES)
-        return;
     const QDate first = Date1->Date();
     const QDate last = Date2->Date();
+    if (countedRange == std::pair(first, last)) {
+        if (!RunConnectionTest()) {
+            ShowStatus(QString(), clWindowText);
+            return;
+        }
+    } else {
+        ShowStatus(QString(), clWindowText);
+        if (!CountRange(first, last))
+            return;
+        ShowStatus(CountsText(), clWindowText);
+    }
+    if (Application->MessageBox(ConfirmationText(first, last), QStringLiteral("Удалить записи?"),
+                                TApplication::MB_YESNO) != TApplication::IDYES)
+        return;
+    // Until it is known to have changed nothing, the counts are no longer the range's.
+    const auto counted = std::exchange(countedRange, std::nullopt);
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
-    if (!RunStoppable(CommitRefusal, [&](RunCancellation& cancellation, TBackgroundRun& run) {
-            DeleteSelectedRecords(first, last, cancellation, run);
-        })) {
+    if (!RunStoppable(this, *IBDatabase1, CommitRefusal,
+                      [&](RunCancellation& cancellation, TBackgroundRun& run) {
+                          DeleteSelectedRecords(first, last, cancellation, run);
+                      })) {
+        countedRange = counted;
         Application->MessageBox(CancelledText, Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
         return;
     }
-    Date1Change(this);
+    RefreshCounts();
 }
 
 // The three deletes stand or fall together: a failure or a stop anywhere before the commit,
 // or a failing commit, rolls back the whole run, so no item loses its payment sums without
-// being deleted itself. Once the commit has begun the deletion is no longer stopped.
+// being deleted itself. Once the commit has begun the deletion is no longer stopped, and once
+// it has succeeded the deletion is done, whatever becomes of the connection.
 void TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
                                    RunCancellation& cancellation, TBackgroundRun& run) {
     run.SetStep(ConnectStep);
-    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
     AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
+    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
     IBQuery1->Close();
     IBQuery1->SQL.Clear();
     const auto statements =
@@ -327,6 +384,11 @@ void TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
     run.SetStep(CommitStep);
     cancellation.BeginCommit();
     IBTransaction1->Commit();
+    cancellation.EndCommit();
     guard.Finish();
-    IBDatabase1->SetConnected(false);
+    try {
+        IBDatabase1->SetConnected(false);
+    } catch (const Exception&) {
+        // The rows are gone for good; a connection lost after the commit changes nothing.
+    }
 }

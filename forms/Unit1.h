@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The main window: which database the program works on, the date range, the counts of what
 // that range would delete, and the button that deletes it.
@@ -59,28 +61,44 @@ public:
     int RemittanceCount = 0;
 
 private:
-    using TStoppableWork = std::function<void(RunCancellation& cancellation, TBackgroundRun& run)>;
-
     void CreateComponents();
     QStringList LoadSettings(int defaultLeft, int defaultTop);
     void CheckDatabaseAtStartup();
     bool RangeIsValid() const;
     void ShowStatus(const QString& text, TColor color);
     QString CountsText() const;
-    QString ConfirmationText() const;
+    QString ConfirmationText(const QDate& first, const QDate& last) const;
 
-    // TestConnection off the user-interface thread.
+    // Whether a handler of this window is at work on the database, or any run is going on.
+    bool Busy() const;
+    // Runs a handler's work with the window marked busy. Once the outermost has returned, a
+    // refresh asked for meanwhile follows, once, for the dates then shown.
+    void AtWork(const std::function<void()>& work);
+    void RunWantedRefresh();
+
+    void RefreshCounts();
+    void DeleteRange();
+    void ChangeSettings();
+
+    // TestConnection off the user-interface thread; false too when the user stopped it.
     bool RunConnectionTest();
-    // Runs `work` off the user-interface thread, the user free to stop it; false when it was
-    // stopped, whatever it threw then. `refusal` is shown when a stop comes too late.
-    bool RunStoppable(const QString& refusal, const TStoppableWork& work);
+    // Counts the range off the user-interface thread, the user free to stop it; true when
+    // both counts were read, which are then the counts of that range. A count read before a
+    // failure or a stop is kept.
+    bool CountRange(const QDate& first, const QDate& last);
     // The work of the refresh and of the deletion, on the worker thread.
     bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
-                              TBackgroundRun& run);
+                              TBackgroundRun& run, std::optional<int>& items,
+                              std::optional<int>& transfers);
     int ReadCount(const RunCancellation& cancellation, const QString& statement,
                   const QString& column);
     void DeleteSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
                                TBackgroundRun& run);
+
+    // The range whose completed count RpoCount and RemittanceCount are, if they are one.
+    std::optional<std::pair<QDate, QDate>> countedRange;
+    int handlersAtWork = 0;
+    bool refreshWanted = false;
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,7 @@
 #include "forms/Unit2.h"
 
 #include "forms/Glyphs.h"
+#include "forms/StoppableRun.h"
 #include "forms/Unit1.h"
 #include "platform/core/Exception.h"
 #include "platform/forms/TBackgroundRun.h"
@@ -107,17 +108,21 @@ void TForm2::SpeedButton1Click(TObject* /*Sender*/) {
         Edit1->SetText(OpenDialog1->FileName);
 }
 
+// Stopped, the test tells nothing: the label is left empty.
 void TForm2::SpeedButton2Click(TObject* /*Sender*/) {
     const QString file = Edit1->Text();
     const QString login = Edit2->Text();
     const QString password = Edit3->Text();
+    Label4->SetCaption(QString());
+    Label4->SetHint(QString());
     try {
-        TBackgroundRun run(this);
-        run.Execute([&](TBackgroundRun& progress) {
-            progress.SetStep(QStringLiteral("Проверка подключения…"));
-            ConnectDatabase(*Form1->IBDatabase1, file, login, password);
-            Form1->IBDatabase1->SetConnected(false);
-        });
+        TIBDatabase& database = *Form1->IBDatabase1;
+        if (!RunStoppable(this, database, QString(), [&](RunCancellation&, TBackgroundRun& run) {
+                run.SetStep(QStringLiteral("Проверка подключения…"));
+                ConnectDatabase(database, file, login, password);
+                database.SetConnected(false);
+            }))
+            return;
         Label4->Font()->SetColor(clGreen);
         Label4->SetCaption(QStringLiteral("Все Ок!"));
         Label4->SetHint(QString());

@@ -8,21 +8,29 @@ bool RunCancellation::Request() {
     const std::scoped_lock lock(mutex);
     if (committing)
         return false;
-    requested = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!firstRequest)
+        firstRequest = now;
     // Under the lock: the worker cannot leave the connection, let alone close it, meanwhile.
-    if (database) {
-        try {
-            database->CancelOperation();
-        } catch (const Exception&) {
-            // The stop still holds: the run checks for it before its next step.
-        }
-    }
+    if (database)
+        StopEngine(now);
     return true;
+}
+
+void RunCancellation::StopEngine(std::chrono::steady_clock::time_point now) {
+    try {
+        if (committed || now - *firstRequest >= AbortAfter)
+            database->AbortConnection();
+        else
+            database->CancelOperation();
+    } catch (const Exception&) {
+        // The stop still holds: the run checks for it before its next step.
+    }
 }
 
 bool RunCancellation::Requested() const {
     const std::scoped_lock lock(mutex);
-    return requested;
+    return firstRequest.has_value();
 }
 
 void RunCancellation::Attach(TIBDatabase& attached) {
@@ -33,7 +41,7 @@ void RunCancellation::Attach(TIBDatabase& attached) {
 void RunCancellation::Detach() noexcept {
     const std::scoped_lock lock(mutex);
     TIBDatabase* const leaving = std::exchange(database, nullptr);
-    if (!leaving || !requested)
+    if (!leaving || !firstRequest)
         return;
     try {
         leaving->DisableCancel();
@@ -53,7 +61,18 @@ void RunCancellation::BeginCommit() {
     committing = true;
 }
 
+void RunCancellation::EndCommit() {
+    const std::scoped_lock lock(mutex);
+    committing = false;
+    committed = true;
+}
+
+bool RunCancellation::Committed() const {
+    const std::scoped_lock lock(mutex);
+    return committed;
+}
+
 void RunCancellation::CheckLocked() const {
-    if (requested)
+    if (firstRequest)
         throw Exception(QStringLiteral("Операция отменена"));
 }

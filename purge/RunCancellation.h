@@ -2,26 +2,34 @@
 
 #include "platform/ibx/TIBDatabase.h"
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 // The user's stop of a run on one connection: asked for on the user-interface thread while
 // the run goes on in a worker thread. A stop asked for while a statement runs makes that
 // statement fail at once with the engine's "operation was cancelled"; one asked for between
-// two statements, or while the connection opens, stops the run before its next step. Once
-// the run's commit has begun nothing stops it: the request is refused.
+// two statements stops the run before its next step; one asked for while the connection opens
+// gives the opening up. A stop that the engine has not obeyed after AbortAfter, because the
+// server or the network no longer answers, closes the connection on this side: the call fails
+// at once, and the server rolls the run's transaction back. Once the run's commit has begun
+// nothing stops it: the request is refused until the commit has ended.
 class RunCancellation {
 public:
+    static constexpr std::chrono::milliseconds AbortAfter{1500};
+
     RunCancellation() = default;
     RunCancellation(const RunCancellation&) = delete;
     RunCancellation& operator=(const RunCancellation&) = delete;
 
-    // Any thread. Whether the run is to stop: false once its commit has begun. Asking again
+    // Any thread. Whether the run is to stop: false while its commit runs. Asking again
     // reaches a statement that had not yet begun in the engine when first asked.
     bool Request();
     // Whether a stop was asked for and accepted.
     bool Requested() const;
 
-    // Worker: the run's connection is open; from now on a request reaches its statements.
+    // Worker: the run's connection is about to open, or is open; from now on a request
+    // reaches it.
     void Attach(TIBDatabase& database);
     // Worker: the run leaves its connection, to roll back and close it or after closing it.
     // No request reaches the engine any more, and one that came as a statement ended is
@@ -31,12 +39,18 @@ public:
     void Check() const;
     // Worker: the commit begins. Throws when a stop came before; refuses every later one.
     void BeginCommit();
+    // Worker: the commit has succeeded. The run's work is done whatever follows; a stop from
+    // now on closes the connection at once, since nothing is left to roll back.
+    void EndCommit();
+    bool Committed() const;
 
 private:
     void CheckLocked() const;
+    void StopEngine(std::chrono::steady_clock::time_point now);
 
     mutable std::mutex mutex;
     TIBDatabase* database = nullptr;
-    bool requested = false;
+    std::optional<std::chrono::steady_clock::time_point> firstRequest;
     bool committing = false;
+    bool committed = false;
 };

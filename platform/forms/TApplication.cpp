@@ -98,6 +98,8 @@ void TApplication::ShowException(const Exception& error) {
 void TApplication::HandleEvent(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const TBackgroundRun::Refused&) {
+        // A handler that a timer or a posted event started inside another's run.
     } catch (const Exception& error) {
         ShowException(error);
     } catch (...) {

@@ -59,7 +59,8 @@ public:
     void ShowException(const Exception& error);
 
     // Runs an event handler; what it throws is shown with the error dialog, as the loop
-    // would, and the program goes on. Closes that waited for it follow once it has returned.
+    // would, and the program goes on; a handler whose run was refused ends silently. Closes
+    // that waited for it follow once it has returned.
     void HandleEvent(const std::function<void()>& handler);
 
     // The background run in progress, set by TBackgroundRun.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -45,6 +46,9 @@ bool HeldBack(QEvent::Type type) {
 } // namespace
 
 TBackgroundRun::TBackgroundRun(QWidget* owner) : owner(owner) {
+    progressDelay.setSingleShot(true);
+    progressDelay.setInterval(ProgressDelayMs);
+    connect(&progressDelay, &QTimer::timeout, this, [this] { ShowProgress(); });
     progressTick.setInterval(ProgressTickMs);
     connect(&progressTick, &QTimer::timeout, this, [this] { UpdateProgress(); });
     cancelRepeat.setInterval(CancelRepeatMs);
@@ -54,6 +58,8 @@ TBackgroundRun::TBackgroundRun(QWidget* owner) : owner(owner) {
 TBackgroundRun::~TBackgroundRun() = default;
 
 void TBackgroundRun::Execute(const TWork& work) {
+    if (Application->ActiveRun())
+        throw Refused();
     const TBusyCursor busy;
     Application->SetActiveRun(this);
     qApp->installEventFilter(this);
@@ -62,6 +68,7 @@ void TBackgroundRun::Execute(const TWork& work) {
     if (Application->ClosePending())
         Cancel();
     const std::exception_ptr failure = RunToEnd(work);
+    progressDelay.stop();
     progressTick.stop();
     cancelRepeat.stop();
     qApp->removeEventFilter(this);
@@ -71,10 +78,12 @@ void TBackgroundRun::Execute(const TWork& work) {
         std::rethrow_exception(failure);
 }
 
+// The loop ends on the worker's word alone: a quit of the application ends every event loop,
+// and joining a worker still at work would then freeze the window.
 std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
     std::exception_ptr failure;
-    QEventLoop loop;
-    QTimer::singleShot(ProgressDelayMs, &loop, [this] { ShowProgress(); });
+    std::atomic<bool> ended{false};
+    progressDelay.start();
     try {
         std::thread worker([&] {
             try {
@@ -82,9 +91,13 @@ std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
             } catch (...) {
                 failure = std::current_exception();
             }
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            ended = true;
+            // Wakes the loop below, which waits for events.
+            QMetaObject::invokeMethod(
+                this, [] {}, Qt::QueuedConnection);
         });
-        loop.exec();
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         worker.join();
     } catch (const std::system_error&) {
         // No thread to run it on: the work never began.

@@ -20,10 +20,18 @@ class TProgressDialog;
 // visible changes; the busy cursor shows. Work still running after ProgressDelayMs shows a
 // modal progress dialog, the one window that takes input. Execute returns once the work has
 // ended, rethrowing what it threw. The work must touch no widget.
+// One run at a time: timers and posted events still reach the windows meanwhile, and a
+// handler they start may ask for another run, which is refused.
 class TBackgroundRun : public QObject {
     Q_OBJECT
 
 public:
+    // Thrown by Execute when another run is in progress; the handler that asked ends there,
+    // as if its input had been dropped, and the event loop shows nothing.
+    struct Refused : std::exception {
+        const char* what() const noexcept override { return "another run is in progress"; }
+    };
+
     using TWork = std::function<void(TBackgroundRun& run)>;
     // Asked on the user-interface thread to stop the work: whether it will.
     using TCancelRequest = std::function<bool()>;
@@ -43,6 +51,7 @@ public:
     // Shown when OnCancel refuses.
     QString CancelRefusedText;
 
+    // Throws Refused, running nothing, while another run is in progress.
     void Execute(const TWork& work);
     // The step the dialog names; from any thread.
     void SetStep(const QString& step);
@@ -62,6 +71,7 @@ private:
     QPointer<QWidget> owner;
     std::unique_ptr<TProgressDialog> dialog;
     QElapsedTimer elapsed;
+    QTimer progressDelay;
     QTimer progressTick;
     QTimer cancelRepeat;
     std::optional<QString> cancelAnswer;

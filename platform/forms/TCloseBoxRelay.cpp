@@ -28,10 +28,11 @@ TCloseBoxRelay::TCloseBoxRelay(QWidget* window) : window(window) {
     protocolsAtom = InternAtom(connection, "WM_PROTOCOLS");
     deleteWindowAtom = InternAtom(connection, "WM_DELETE_WINDOW");
     qApp->installNativeEventFilter(this);
+    installed = true;
 }
 
 TCloseBoxRelay::~TCloseBoxRelay() {
-    if (deleteWindowAtom != XCB_ATOM_NONE)
+    if (installed)
         qApp->removeNativeEventFilter(this);
 }
 

@@ -25,4 +25,5 @@ private:
     // WM_PROTOCOLS and WM_DELETE_WINDOW; 0 where there is no X11 connection.
     std::uint32_t protocolsAtom = 0;
     std::uint32_t deleteWindowAtom = 0;
+    bool installed = false;
 };

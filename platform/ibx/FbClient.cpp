@@ -20,12 +20,14 @@ QString LoadFailure(const QString& libraryName) {
 
 } // namespace
 
+// Never destroyed: a connection attempt given up may still be in the library as the process
+// ends.
 FbClient& FbClient::Load() {
     static std::mutex guard;
-    static std::unique_ptr<FbClient> instance;
+    static FbClient* instance = nullptr;
     const std::scoped_lock lock(guard);
     if (!instance)
-        instance = std::make_unique<FbClient>(LibraryName);
+        instance = std::make_unique<FbClient>(LibraryName).release();
     return *instance;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ibx/TIBDatabase.h"
 
+#include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EIBError.h"
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/TIBQuery.h"
@@ -31,6 +32,14 @@ QByteArray ParameterBlock(const TStrings& params) {
     const QString password = QStringLiteral("password");
     AppendItem(block, isc_dpb_user_name, user, params.Values(user));
     AppendItem(block, isc_dpb_password, password, params.Values(password));
+    // The library's own bound, later than the component's, lets an opening that was given up
+    // end by itself.
+    constexpr unsigned LibraryTimeoutSeconds = TIBDatabase::ConnectTimeoutSeconds + 5;
+    block.append(static_cast<char>(isc_dpb_connect_timeout));
+    block.append(static_cast<char>(4));
+    // Four bytes, least significant first.
+    for (unsigned shift = 0; shift < 32; shift += 8)
+        block.append(static_cast<char>((LibraryTimeoutSeconds >> shift) & 0xFFU));
     return block;
 }
 
@@ -74,7 +83,25 @@ void TIBDatabase::Attach() {
     // silently and another file opened than the one the user sees.
     if (DatabaseName.contains(QChar(0)))
         throw EIBError(QStringLiteral("Путь к базе данных содержит нулевой символ"));
-    handle = client.Attach(DatabaseName.toUtf8(), ParameterBlock(Params));
+    const auto attempt =
+        ConnectionAttempt::Start(client, DatabaseName.toUtf8(), ParameterBlock(Params));
+    {
+        const std::scoped_lock lock(stopGuard);
+        opening = attempt;
+    }
+    isc_db_handle attached = 0;
+    try {
+        attached = attempt->Wait(std::chrono::seconds(ConnectTimeoutSeconds));
+    } catch (const Exception&) {
+        const std::scoped_lock lock(stopGuard);
+        opening.reset();
+        throw;
+    }
+    {
+        const std::scoped_lock lock(stopGuard);
+        opening.reset();
+        handle = attached;
+    }
     try {
         serverVersion =
             FirebirdVersion::FromInfo(client.DatabaseInfo(handle, FirebirdVersion::InfoItems()));
@@ -89,30 +116,52 @@ void TIBDatabase::Detach() {
     serverVersion.reset();
     CloseQueries();
     EndTransactions();
+    // A copy: the library clears what it is given, which a stop may be reading.
+    isc_db_handle detached = handle;
     try {
-        client.Detach(handle);
+        client.Detach(detached);
     } catch (const Exception&) {
-        handle = 0;
+        SetHandle(0);
         throw;
     }
+    SetHandle(0);
 }
 
 void TIBDatabase::DetachSilently() noexcept {
     serverVersion.reset();
+    isc_db_handle detached = handle;
     try {
-        client.Detach(handle);
+        client.Detach(detached);
     } catch (const Exception&) {
-        handle = 0;
+        // Given up all the same.
     }
+    SetHandle(0);
+}
+
+void TIBDatabase::SetHandle(isc_db_handle value) {
+    const std::scoped_lock lock(stopGuard);
+    handle = value;
 }
 
 void TIBDatabase::CancelOperation() {
-    if (Connected())
-        client.CancelOperation(handle, fb_cancel_raise);
+    Stop(fb_cancel_raise);
+}
+
+void TIBDatabase::AbortConnection() {
+    Stop(fb_cancel_abort);
+}
+
+void TIBDatabase::Stop(ISC_USHORT option) {
+    const std::scoped_lock lock(stopGuard);
+    if (opening)
+        opening->GiveUp();
+    else if (handle != 0)
+        client.CancelOperation(handle, option);
 }
 
 void TIBDatabase::DisableCancel() {
-    if (Connected())
+    const std::scoped_lock lock(stopGuard);
+    if (handle != 0)
         client.CancelOperation(handle, fb_cancel_disable);
 }
 

@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <ibase.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+class ConnectionAttempt;
 class FbClient;
 class TIBQuery;
 class TIBTransaction;
@@ -37,8 +40,12 @@ public:
     QPointer<TIBTransaction> DefaultTransaction;
     QString ServerType = QStringLiteral("IBServer");
 
+    // How long an opening waits for the server to answer before it gives up.
+    static constexpr int ConnectTimeoutSeconds = 15;
+
     bool Connected() const { return handle != 0; }
-    // Opening attaches with the login of Params. Closing closes the open queries, ends the
+    // Opening attaches with the login of Params, and gives up with EIBError after
+    // ConnectTimeoutSeconds without an answer. Closing closes the open queries, ends the
     // open transactions with their default action (a commit that fails is rolled back
     // unreported) and detaches; a failed detach raises EIBError and leaves the component
     // not connected all the same. Setting the current value does nothing.
@@ -48,9 +55,14 @@ public:
     const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
 
     // Stops the call that another thread runs on this connection: it fails at once with the
-    // engine's "operation was cancelled" (a statement waiting for a locked row included).
-    // With no call running it does nothing. The caller keeps the connection open meanwhile.
+    // engine's "operation was cancelled" (a statement waiting for a locked row included); an
+    // opening is given up. With no call running it does nothing. Any thread, at any time.
     void CancelOperation();
+    // Closes the connection on this side at once, from another thread: the call that runs
+    // there fails, and so does every later one until the connection is closed; the server
+    // rolls its transactions back; an opening is given up. For a server or a network that no
+    // longer answers. Any thread, at any time.
+    void AbortConnection();
     // From now until the connection closes, CancelOperation has no effect, and a stop that
     // came too late to catch its call, which would fail the next one, is dropped.
     void DisableCancel();
@@ -65,6 +77,9 @@ public:
 private:
     void Attach();
     void Detach();
+    // Sets the handle as other threads see it.
+    void SetHandle(isc_db_handle value);
+    void Stop(ISC_USHORT option);
     // Gives the handle up whether or not the library could detach it.
     void DetachSilently() noexcept;
     void CloseQueries() noexcept;
@@ -72,6 +87,10 @@ private:
 
     FbClient& client;
     isc_db_handle handle = 0;
+    // Guards the handle and the opening in progress against a stop from another thread; never
+    // held during a call that waits for the server.
+    std::mutex stopGuard;
+    std::shared_ptr<ConnectionAttempt> opening;
     std::optional<FirebirdVersion> serverVersion;
     std::vector<QPointer<TIBTransaction>> openTransactions;
     std::vector<QPointer<TIBQuery>> openQueries;

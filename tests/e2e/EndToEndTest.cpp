@@ -4,8 +4,10 @@
 #include "purge/PurgeStatements.h"
 #include "tests/e2e/XDisplay.h"
 #include "tests/faults/RunningStatementWatch.h"
+#include "tests/faults/SilentListener.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SlowWork.h"
 #include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
@@ -377,6 +379,44 @@ TEST_F(EndToEnd, ATerminationSignalDuringADeletionRollsItBackAndEndsTheOrdinaryW
 // ends the program.
 TEST_F(EndToEnd, TheCloseBoxDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
     EndDuringADeletion([](unsigned long window) { display->RequestClose(window); });
+}
+
+// A held arrow key steps the date by the X server's repeat while each count runs, as a person
+// holding it does; the program runs one count at a time and lives on.
+TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
+    const QString slow = dir.filePath(QStringLiteral("slow-counts.fdb"));
+    CreateDatabase(slow, slowwork::CountsScript());
+    WriteIni(slow);
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date2DayX, Date2DayY);
+    display->HoldKey(window, QStringLiteral("Down"), 3000);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    EXPECT_EQ(process.state(), QProcess::Running) << "the program died";
+    Close(window);
+    EXPECT_EQ(slowwork::Overlaps(slow), 0) << "two counts ran at once";
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_FALSE(ini.contains(QStringLiteral("Data2=31.01.2013"))) << "the key did nothing";
+}
+
+// A server that accepts and never answers holds the start-up test; the end of the session
+// still ends the program at once, the ordinary way.
+TEST_F(EndToEnd, ATerminationSignalDuringAnUnansweredStartUpEndsItWithinSeconds) {
+    const SilentListener silent;
+    WriteIni(QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent.Port()));
+    // Its progress window carries the main window's title.
+    const unsigned long progress = Start();
+    ASSERT_NE(progress, 0u);
+    QElapsedTimer took;
+    took.start();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
 }
 
 TEST_F(EndToEnd, ScalesAtOneAndAHalf) {

@@ -185,6 +185,12 @@ void XDisplay::Type(unsigned long window, const QString& text) const {
              QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
+void XDisplay::HoldKey(unsigned long window, const QString& key, int ms) const {
+    WaitForFocus(window);
+    Xdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"),
+             QString::number(ms / 1000.0, 'f', 3), QStringLiteral("keyup"), key});
+}
+
 void XDisplay::RequestClose(unsigned long window) const {
     Display* x = AsDisplay(display);
     XEvent event{};

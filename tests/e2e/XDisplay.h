@@ -30,6 +30,9 @@ public:
     // after it appears); after `FocusTimeoutMs` they are sent all the same.
     void Keys(unsigned long window, const QStringList& keys) const;
     void Type(unsigned long window, const QString& text) const;
+    // Holds `key` down for `ms`, the X server repeating it as it does for a held key, then
+    // lets it go.
+    void HoldKey(unsigned long window, const QString& key, int ms) const;
     // The close box: WM_DELETE_WINDOW, the request a window manager sends.
     void RequestClose(unsigned long window) const;
     // What a taskbar does: asks the window manager to minimise the window (WM_CHANGE_STATE),

@@ -1,6 +1,8 @@
 // A refresh that connects but cannot count (a login without the right to read one of the
 // tables): the window shows the engine's text, keeps the count it had read before and no
-// connection open, and counts again once the right is there.
+// connection open, never asks to delete on counts that are not the range's, and counts again
+// once the right is there.
+#include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
@@ -26,18 +28,26 @@ TEST_F(CountFailure, IsShownAndLeavesNoConnectionOpen) {
     EXPECT_EQ(form1->Label1->Caption(), database);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_FALSE(form1->IBTransaction1->InTransaction());
-    // The items were counted before the transfers failed: their count stays, and the next
-    // deletion's confirmation names it.
+    // The items were counted before the transfers failed: their count stays.
     EXPECT_EQ(form1->RpoCount, tricky::MainRpoCount);
     EXPECT_EQ(form1->RemittanceCount, 0);
     EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+
+    // Those are not the range's counts: the deletion counts again before it asks, and asks
+    // nothing when that fails too.
+    const auto again = AnswerMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    ASSERT_TRUE(again->Shown);
+    EXPECT_EQ(again->Text, error->Text);
+    EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
+
+    RunScript(database, QStringLiteral("grant select on REMITTANCE to user CLERK;\n"));
     const auto confirmation = AnswerMessageBox(QMessageBox::No);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(confirmation->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 "
-                                                             "записей РПО и \n0 записей")))
+                                                             "записей РПО и \n3 записей")))
         << confirmation->Text;
-
-    RunScript(database, QStringLiteral("grant select on REMITTANCE to user CLERK;\n"));
+    EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=9/3"));
     StepDayDown(form1->Date2);
     EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=8/2"));
 }

@@ -7,15 +7,19 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "purge/PurgeStatements.h"
+#include "tests/forms/MessageBoxWatch.h"
+#include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/SlowWork.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -34,47 +38,6 @@ const QString LockItem = QStringLiteral("update RPO set MASS = MASS + 1 where ID
 QString Counts(int items, int transfers) {
     return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
 }
-
-// Records and closes every message box that opens while it lives: for steps that must ask and
-// tell nothing. The progress dialog is left alone.
-class MessageBoxWatch {
-public:
-    MessageBoxWatch() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen << box->text();
-                box->close();
-            }
-        });
-        timer.start(20);
-    }
-    QStringList Seen() const { return seen; }
-
-private:
-    QTimer timer;
-    QStringList seen;
-};
-
-// Hands the progress dialog to `action` once it shows `step`.
-class ProgressWatch {
-public:
-    ProgressWatch(const QString& step, std::function<void(TProgressDialog&)> action) {
-        QObject::connect(&timer, &QTimer::timeout, [this, step, action = std::move(action)] {
-            auto* dialog = qobject_cast<TProgressDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog->StepLabel->Caption() != step)
-                return;
-            timer.stop();
-            seen = true;
-            action(*dialog);
-        });
-        timer.start(20);
-    }
-    bool Seen() const { return seen; }
-
-private:
-    QTimer timer;
-    bool seen = false;
-};
 
 void PressCancel(TProgressDialog& dialog) {
     QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
@@ -231,29 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "Удаление переводов…"}),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
-// The commit of a transaction that deleted an item takes three seconds.
-const QString SlowCommitScript = QStringLiteral(
-    "set term ^;\n"
-    "create trigger MARK_DELETION for RPO after delete as\n"
-    "  declare marked integer;\n"
-    "begin\n"
-    "  marked = rdb$set_context('USER_TRANSACTION', 'DELETED', '1');\n"
-    "end^\n"
-    "create trigger SLOW_COMMIT on transaction commit as\n"
-    "  declare started timestamp;\n"
-    "begin\n"
-    "  if (rdb$get_context('USER_TRANSACTION', 'DELETED') = '1') then\n"
-    "  begin\n"
-    "    started = cast('NOW' as timestamp);\n"
-    "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < 3000) do\n"
-    "      started = started;\n"
-    "  end\n"
-    "end^\n"
-    "set term ;^\n");
-
 TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds) {
     UseTricky(Reach::Embedded);
-    RunScript(database, SlowCommitScript);
+    RunScript(database, slowwork::CommitScript());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
     std::optional<MessageBoxWatch> boxes;
@@ -336,6 +279,49 @@ TEST_F(ResponsiveWindow, ARefreshThroughASlowServerCanBeStoppedAndLeavesTheStatu
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     QTest::qWait(100);
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+}
+
+void PostKey(QWidget* receiver, QEvent::Type type, bool autoRepeat) {
+    QCoreApplication::postEvent(
+        receiver, new QKeyEvent(type, Qt::Key_Down, Qt::NoModifier, QString(), autoRepeat));
+}
+
+// The picker's own repeat timer steps the date inside the count that the step before started:
+// timers are not input, so nothing drops them. Each count runs alone, and the last one shown
+// is that of the dates on the screen.
+TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastTheOneShown) {
+    database = dir.filePath(QStringLiteral("slow-counts.fdb"));
+    CreateDatabase(database, slowwork::CountsScript());
+    WriteIniFor(database);
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(31, 0));
+    const MessageBoxWatch boxes;
+    form1->Date2->setFocus();
+    form1->Date2->setCurrentSection(QDateTimeEdit::DaySection);
+    // As the window system gives a held key: a press, repeats every 30 ms, a release.
+    PostKey(form1->Date2, QEvent::KeyPress, false);
+    QTimer repeats;
+    QObject::connect(&repeats, &QTimer::timeout,
+                     [&] { PostKey(form1->Date2, QEvent::KeyPress, true); });
+    repeats.start(30);
+    QTest::qWait(2500);
+    repeats.stop();
+    PostKey(form1->Date2, QEvent::KeyRelease, true);
+    const auto shownDay = [&] { return form1->Date2->Date().day(); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Application->ActiveRun() == nullptr &&
+                   form1->Label4->Caption() == Counts(shownDay(), 0);
+        },
+        5000))
+        << form1->Label4->Caption().toStdString() << " for day " << shownDay();
+    const QString settled = form1->Label4->Caption();
+    QTest::qWait(700);
+    EXPECT_EQ(form1->Label4->Caption(), settled);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(shownDay(), 0));
+    EXPECT_LE(shownDay(), 25) << "the held key stepped the date too few times to overlap";
+    EXPECT_EQ(slowwork::Overlaps(database), 0) << "two counts ran at once";
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
 }
 
 } // namespace

@@ -95,4 +95,27 @@ TEST_F(RunCancellationTest, StopsMeetingTheEndOfAStatementNeverFailTheRollback) 
     EXPECT_EQ(ItemsByIsql(), ItemCount);
 }
 
+// Once the commit has ended nothing is left to lose: a stop is taken again, and closes the
+// connection at once, which leaves the committed work done.
+TEST_F(RunCancellationTest, AStopAfterTheCommitIsTakenAndLeavesTheWorkDone) {
+    RunCancellation cancellation;
+    Connect();
+    AbandonedRunGuard guard(database, transaction, query, cancellation);
+    Execute(QStringLiteral("delete from items"));
+    cancellation.BeginCommit();
+    EXPECT_FALSE(cancellation.Request());
+    transaction.Commit();
+    cancellation.EndCommit();
+    EXPECT_TRUE(cancellation.Request());
+    EXPECT_TRUE(cancellation.Committed());
+    guard.Finish();
+    try {
+        database.SetConnected(false);
+    } catch (const Exception&) {
+        // Closed on this side already.
+    }
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(ItemsByIsql(), 0);
+}
+
 } // namespace

@@ -165,6 +165,53 @@ TEST_F(BackgroundRun, WhileItRunsTheWindowsPaintAndNoHandlerStarts) {
     EXPECT_EQ(form.picker->Date(), QDate(2013, 1, 16));
 }
 
+// A timer reaches the windows during a run, as a picker's auto-repeat does, and its handler
+// asks for a run of its own.
+TEST_F(BackgroundRun, ARunAskedForDuringAnotherIsRefusedAndRunsNothing) {
+    TBackgroundRun run(&form);
+    bool innerWorked = false;
+    bool refused = false;
+    int handled = 0;
+    ExecuteHeld(run, 200, [&] {
+        Application->HandleEvent([&] {
+            ++handled;
+            TBackgroundRun inner(&form);
+            try {
+                inner.Execute([&](TBackgroundRun&) { innerWorked = true; });
+            } catch (const TBackgroundRun::Refused&) {
+                refused = true;
+                throw;
+            }
+        });
+        EXPECT_EQ(Application->ActiveRun(), &run);
+        EXPECT_EQ(ShownProgressDialog(), nullptr) << "the refusal was shown";
+    });
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(innerWorked);
+    EXPECT_EQ(Application->ActiveRun(), nullptr);
+    bool worked = false;
+    TBackgroundRun(&form).Execute([&](TBackgroundRun&) { worked = true; });
+    EXPECT_TRUE(worked) << "a run after the first was refused";
+}
+
+// Ending the application's loop ends every event loop; the window must still be served until
+// the work ends, here by the timer that lets the work end.
+TEST_F(BackgroundRun, AQuitOfTheApplicationDoesNotEndTheWaitBeforeTheWork) {
+    TBackgroundRun run(&form);
+    bool released = false;
+    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(400, [&] {
+        released = true;
+        work.Release();
+    });
+    QElapsedTimer took;
+    took.start();
+    EXPECT_NO_THROW(run.Execute(work.Work()));
+    EXPECT_TRUE(released);
+    EXPECT_LT(took.elapsed(), 5000);
+}
+
 TEST_F(BackgroundRun, LastingWorkShowsItsStepAndTimeWithoutAWayToStopWhenItHasNone) {
     TBackgroundRun run(&form);
     ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 400, [&] {

@@ -1,0 +1,322 @@
+// A server that accepts and never answers, and a network that stops passing anything in the
+// middle of the work: every stop (Esc, "Отмена", the close box) still ends the work within
+// seconds, a stopped deletion leaves every row, and an opening that nobody stops gives up by
+// itself with a message that says why.
+#include "platform/forms/TApplication.h"
+#include "platform/ibx/ConnectionAttempt.h"
+#include "platform/ibx/EIBError.h"
+#include "platform/ibx/TIBDatabase.h"
+#include "tests/faults/SilentListener.h"
+#include "tests/faults/TcpRelay.h"
+#include "tests/forms/MessageBoxWatch.h"
+#include "tests/forms/ProgressWatch.h"
+#include "tests/forms/TableRows.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/platform/ibx/HeldLock.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/SlowWork.h"
+#include "tests/support/TestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace firebird;
+
+// Within this of the stop the work has ended, whatever the network does.
+constexpr qint64 StopBoundMs = 5000;
+
+const QString TestStep = QStringLiteral("Проверка подключения…");
+const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
+const QString ItemsStep = QStringLiteral("Удаление РПО…");
+
+QString Counts(int items, int transfers) {
+    return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
+}
+
+enum class StopBy { Escape, Button, CloseBox };
+
+void PrintTo(StopBy by, std::ostream* out) {
+    *out << (by == StopBy::Escape ? "Esc" : by == StopBy::Button ? "Отмена" : "close box");
+}
+
+std::string StopName(const testing::TestParamInfo<StopBy>& info) {
+    return info.param == StopBy::Escape   ? "Escape"
+           : info.param == StopBy::Button ? "Button"
+                                          : "CloseBox";
+}
+
+class SilentNetwork : public WindowFixture {
+protected:
+    // Stops the work shown in `dialog` as `by` says; the close box is that of `window`.
+    void Stop(TProgressDialog& dialog, StopBy by, QWidget* window) {
+        stopped.start();
+        switch (by) {
+        case StopBy::Escape:
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            break;
+        case StopBy::Button:
+            QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+            break;
+        case StopBy::CloseBox:
+            window->close();
+            break;
+        }
+    }
+
+    qint64 SinceTheStop() const { return stopped.isValid() ? stopped.elapsed() : -1; }
+
+    // The settings dialog, opened with the gear, handed to `work`, then cancelled.
+    void InSettings(const std::function<void(TForm2&)>& work) {
+        bool shown = false;
+        Application->AnswerNextModal([&](QWidget* dialog) {
+            auto* settings = qobject_cast<TForm2*>(dialog);
+            ASSERT_NE(settings, nullptr);
+            shown = true;
+            work(*settings);
+            if (settings->isVisible())
+                settings->close();
+        });
+        QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
+        ASSERT_TRUE(shown);
+    }
+
+    QString SilentTarget() const {
+        return QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent.Port());
+    }
+
+    SilentListener silent;
+    QElapsedTimer stopped;
+};
+
+class SilentServerStop : public SilentNetwork, public testing::WithParamInterface<StopBy> {};
+// The main window is not shown yet: its close box is not there.
+class SilentServerStartUp : public SilentServerStop {};
+
+TEST_P(SilentServerStartUp, EndsTheTestAndTheWindowOpensWithTheDatabaseUnreachable) {
+    WriteIniFor(SilentTarget());
+    const MessageBoxWatch boxes;
+    const ProgressWatch stop(TestStep, [&](TProgressDialog& dialog) {
+        EXPECT_TRUE(dialog.CancelButton->isVisible()) << "no way to stop the start-up test";
+        Stop(dialog, GetParam(), form1.get());
+    });
+    CreateWindows();
+    ASSERT_TRUE(stop.Seen()) << "the start-up test never showed";
+    EXPECT_LT(SinceTheStop(), StopBoundMs);
+    EXPECT_GE(silent.Accepted(), 1);
+    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+}
+
+TEST_P(SilentServerStop, EndsTheSettingsDialogsTest) {
+    WriteIniFor(TrickyDatabase());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    bool seen = false;
+    InSettings([&](TForm2& settings) {
+        settings.Edit1->SetText(SilentTarget());
+        const ProgressWatch stop(
+            TestStep, [&](TProgressDialog& dialog) { Stop(dialog, GetParam(), &settings); });
+        QTest::mouseClick(settings.SpeedButton2, Qt::LeftButton);
+        seen = stop.Seen();
+        EXPECT_LT(SinceTheStop(), StopBoundMs);
+        EXPECT_TRUE(settings.Label4->Caption().isEmpty()) << settings.Label4->Caption();
+        QTest::qWait(100);
+        EXPECT_EQ(settings.isVisible(), GetParam() != StopBy::CloseBox);
+    });
+    EXPECT_TRUE(seen) << "the test never showed";
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    // The settings were not taken.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SilentServerStartUp, testing::Values(StopBy::Escape, StopBy::Button),
+                         StopName);
+INSTANTIATE_TEST_SUITE_P(Ways, SilentServerStop,
+                         testing::Values(StopBy::Escape, StopBy::Button, StopBy::CloseBox),
+                         StopName);
+
+TEST_F(SilentNetwork, AnUnansweredTestGivesUpByItselfAndSaysWhy) {
+    WriteIniFor(TrickyDatabase());
+    CreateWindows();
+    QElapsedTimer took;
+    InSettings([&](TForm2& settings) {
+        settings.Edit1->SetText(SilentTarget());
+        took.start();
+        QTest::mouseClick(settings.SpeedButton2, Qt::LeftButton);
+        EXPECT_EQ(settings.Label4->Hint(),
+                  QStringLiteral("Сервер базы данных не ответил за 15 секунд"));
+        EXPECT_EQ(settings.Label4->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    });
+    EXPECT_GE(took.elapsed(), 14'000);
+    EXPECT_LT(took.elapsed(), 20'000);
+}
+
+// The tricky fixture on the test server, reached through a relay.
+class StalledNetwork : public SilentNetwork {
+protected:
+    void SetUp() override {
+        SilentNetwork::SetUp();
+        ASSERT_TRUE(testserver::Answers());
+        const QString path = dir.filePath(QStringLiteral("served.fdb"));
+        served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+        relay.emplace(testserver::Port());
+        WriteIniFor(QStringLiteral("localhost/%1:%2").arg(relay->Port()).arg(path),
+                    testserver::User(), testserver::Password());
+    }
+
+    // Answers the next question, the deletion's, with Yes; `beforeYes` runs as it stands.
+    static void ConfirmDeletion(const std::function<void()>& beforeYes = {}) {
+        Application->AnswerNextModal([beforeYes](QWidget* box) {
+            if (beforeYes)
+                beforeYes();
+            auto* question = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(question, nullptr);
+            question->button(QMessageBox::Yes)->click();
+        });
+    }
+
+    void PressDelete() { QTest::mouseClick(form1->BitBtn1, Qt::LeftButton); }
+
+    void ExpectEveryRow() {
+        relay.reset();
+        lock.reset();
+        EXPECT_EQ(TableRows::Of(served), TableRows::AllTricky());
+    }
+
+    QString served;
+    std::optional<TcpRelay> relay;
+    std::optional<HeldLock> lock;
+};
+
+class StalledDeletion : public StalledNetwork, public testing::WithParamInterface<StopBy> {};
+
+// The delete waits for an item another client holds when the network goes quiet: the stop
+// can reach the server no more.
+TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    lock.emplace(served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160"),
+                 testserver::User(), testserver::Password());
+    std::optional<MessageBoxWatch> boxes;
+    const ProgressWatch stop(ItemsStep, [&](TProgressDialog& dialog) {
+        QTest::qWait(300);
+        relay->Freeze();
+        Stop(dialog, GetParam(), form1.get());
+        if (GetParam() != StopBy::CloseBox)
+            boxes.emplace();
+    });
+    ConfirmDeletion();
+    PressDelete();
+    ASSERT_TRUE(stop.Seen()) << "the deletes never showed";
+    EXPECT_LT(SinceTheStop(), StopBoundMs);
+    QTest::qWait(100);
+    EXPECT_EQ(form1->isVisible(), GetParam() != StopBy::CloseBox);
+    if (boxes)
+        EXPECT_EQ(boxes->Seen(),
+                  QStringList{QStringLiteral("Удаление отменено, ничего не удалено.")});
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    ExpectEveryRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StalledDeletion,
+                         testing::Values(StopBy::Escape, StopBy::Button, StopBy::CloseBox),
+                         StopName);
+
+TEST_F(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    const ProgressWatch stop(
+        ConnectStep, [&](TProgressDialog& dialog) { Stop(dialog, StopBy::Escape, form1.get()); });
+    ConfirmDeletion([&] { relay->Freeze(); });
+    const auto told = AnswerMessageBox(QMessageBox::Ok);
+    PressDelete();
+    ASSERT_TRUE(stop.Seen()) << "the connection never showed";
+    EXPECT_LT(SinceTheStop(), StopBoundMs);
+    EXPECT_EQ(told->Text, QStringLiteral("Удаление отменено, ничего не удалено."));
+    ExpectEveryRow();
+}
+
+TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    relay->Freeze();
+    const MessageBoxWatch boxes;
+    const ProgressWatch stop(
+        ConnectStep, [&](TProgressDialog& dialog) { Stop(dialog, StopBy::Escape, form1.get()); });
+    StepDayDown(form1->Date2);
+    ASSERT_TRUE(stop.Seen()) << "the refresh never showed";
+    EXPECT_LT(SinceTheStop(), StopBoundMs);
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty()) << form1->Label4->Caption();
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+
+    // The counts of the new range were never read: the deletion reads them before it asks.
+    relay->Thaw();
+    const auto confirmation = AnswerMessageBox(QMessageBox::No);
+    PressDelete();
+    EXPECT_TRUE(confirmation->Text.startsWith(
+        QStringLiteral("Уверены что хотите удалить 8 записей РПО и \n2 записей")))
+        << confirmation->Text;
+    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+}
+
+// The server answers the commit, three seconds on, and the network fails right after, before
+// the connection is closed: the rows are gone, and the deletion is reported as the success it
+// is. (Firebird 3's client takes a close over a lost connection for done; a client that reports
+// it must not turn the deletion into a failure either.)
+TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
+    RunScript(served, slowwork::CommitScript());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    relay->DropAfterSlowAnswer(std::chrono::milliseconds(2000));
+    const MessageBoxWatch boxes;
+    ConfirmDeletion();
+    PressDelete();
+    EXPECT_TRUE(relay->Dropped()) << "the commit was answered at once";
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+    // The refresh after it went through a new connection.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    relay.reset();
+    EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
+}
+
+// The component itself: an opening that hangs is given up by a stop from another thread, and
+// the attempt left behind ends by itself once the server lets the connection go.
+TEST(SilentServerOpening, IsGivenUpAtOnceByAStopAndEndsByItselfLater) {
+    std::optional<SilentListener> silent(std::in_place);
+    TIBDatabase database(nullptr);
+    database.DatabaseName = QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent->Port());
+    database.Params.Add(QStringLiteral("user_name=SYSDBA"));
+    database.Params.Add(QStringLiteral("password="));
+    const int abandonedBefore = ConnectionAttempt::Abandoned();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        database.CancelOperation();
+    });
+    QElapsedTimer took;
+    took.start();
+    try {
+        database.SetConnected(true);
+        ADD_FAILURE() << "a silent server was connected to";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Операция отменена"));
+    }
+    stopper.join();
+    EXPECT_LT(took.elapsed(), 1500);
+    EXPECT_FALSE(database.Connected());
+    EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore + 1);
+    silent.reset();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ConnectionAttempt::Abandoned() == abandonedBefore; }, 5000))
+        << "the attempt left behind never ended";
+}
+
+} // namespace
