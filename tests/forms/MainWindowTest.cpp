@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QTest>
+#include <climits>
 
 namespace {
 
@@ -104,6 +105,9 @@ TEST_F(MainWindow, StoredPositionsOffTheScreenGoToItsEdge) {
         {QString::number(1024 - width), QString::number(768 - height), 1024 - width, 768 - height},
         {QStringLiteral("10"), QString::number(768 - height + 1), 10, 0},
         {QStringLiteral("abc"), QStringLiteral("12x"), 1024 / 2 - width / 2, 768 / 3 - height / 2},
+        {QStringLiteral("2147483600"), QStringLiteral("2147483600"), 0, 0},
+        {QString::number(INT_MAX), QString::number(INT_MIN), 0, 0},
+        {QString::number(INT_MIN), QString::number(INT_MAX), 0, 0},
     };
     for (const auto& each : cases) {
         WriteIni(QStringLiteral("[]\nLeft=%1\nTop=%2\n").arg(each.left, each.top));
