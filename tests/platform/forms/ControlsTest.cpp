@@ -5,10 +5,14 @@
 #include "platform/forms/TEdit.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TLabel.h"
+#include "platform/forms/TStaticText.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -102,6 +106,76 @@ TEST(Label, HintShowsOnlyWhenHintsAreOn) {
     EXPECT_TRUE(label.toolTip().isEmpty());
     label.SetShowHint(true);
     EXPECT_EQ(label.toolTip(), QStringLiteral("подсказка"));
+}
+
+// The smallest rectangle around the pixels of `area` that differ from `background`.
+QRect Ink(const QImage& image, const QRect& area, QRgb background) {
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// How wide and high `text` is drawn in `font` where nothing cuts it.
+QSize UncutInk(const QString& text, const QFont& font) {
+    QImage canvas(1000, 100, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, 1000, 100), Qt::AlignCenter, text);
+    painter.end();
+    return Ink(canvas, canvas.rect(), qRgb(255, 255, 255)).size();
+}
+
+// The status cell of the main window: 143 x 21 in the form's Tahoma of 11 pixels, which the
+// installed fonts stand in for.
+TEST(StaticText, EveryCharacterOfTheLongestStatusShowsInTheCell) {
+    TForm form(nullptr, "StatusForm");
+    form.SetDesignedFont(QStringLiteral("Tahoma"), -11);
+    form.SetClientSize(372, 133);
+    auto* cell = new TStaticText(&form, "Status");
+    cell->SetBounds(221, 16, 143, 21);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString shownFace = QFontInfo(form.font()).family();
+    EXPECT_TRUE(shownFace == QStringLiteral("Liberation Sans") ||
+                shownFace == QStringLiteral("DejaVu Sans"))
+        << shownFace.toStdString();
+    const struct {
+        QString caption;
+        bool fitsAsDesigned;
+    } cases[] = {
+        {QStringLiteral("РПО/Переводы=99999999/9999999"), false},
+        {QStringLiteral("РПО/Переводы=222154/32725"), false},
+        {QStringLiteral("РПО/Переводы=900000/225000"), false},
+        {QStringLiteral("РПО/Переводы=0/0"), true},
+        {QStringLiteral("не верные даты"), true},
+    };
+    for (const auto& each : cases) {
+        cell->SetCaption(each.caption);
+        const QImage shot = cell->grab().toImage();
+        const QRect inside = cell->contentsRect();
+        const QRgb background = shot.pixel(inside.topLeft());
+        const QRect ink = Ink(shot, inside, background);
+        const std::string name = each.caption.toStdString();
+        // Cut text reaches the border; whole text stops short of it and is as wide and as
+        // high as where nothing cuts it.
+        EXPECT_GT(ink.left(), inside.left()) << name;
+        EXPECT_LT(ink.right(), inside.right()) << name;
+        EXPECT_GT(ink.top(), inside.top()) << name;
+        EXPECT_LT(ink.bottom(), inside.bottom()) << name;
+        const QSize uncut = UncutInk(each.caption, cell->font());
+        EXPECT_LE(std::abs(ink.width() - uncut.width()), 1) << name << " " << uncut.width();
+        EXPECT_LE(std::abs(ink.height() - uncut.height()), 1) << name;
+        EXPECT_EQ(cell->font() == form.font(), each.fitsAsDesigned) << name;
+        EXPECT_GE(QFontInfo(cell->font()).pixelSize(), 9) << name;
+        EXPECT_EQ(cell->toolTip(), each.caption) << name;
+    }
+    cell->SetCaption(QString());
+    EXPECT_TRUE(cell->toolTip().isEmpty());
 }
 
 TEST(Edit, PasswordCharacterMasksEveryCharacter) {
