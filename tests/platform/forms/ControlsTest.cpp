@@ -5,6 +5,7 @@
 #include "platform/forms/TEdit.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TLabel.h"
+#include "platform/forms/TSpeedButton.h"
 #include "platform/forms/TStaticText.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/QtPrinters.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -199,9 +201,12 @@ public:
         cancel = new TBitBtn(this, "Cancel");
         cancel->SetBounds(90, 5, 80, 25);
         cancel->ModalResult = mrCancel;
+        edit = new TEdit(this, "Edit");
+        edit->SetBounds(5, 40, 80, 21);
     }
     TBitBtn* ok;
     TBitBtn* cancel;
+    TEdit* edit;
 };
 
 TModalResult ShowAndAnswer(ButtonForm& form, const std::function<void(ButtonForm&)>& answer) {
@@ -248,19 +253,93 @@ TEST(Form, OnShowRunsWhenTheProgramShowsItNotWhenTheWindowSystemRestoresIt) {
     EXPECT_EQ(shows, 2);
 }
 
+// No button is the default one: Enter where no button has the focus presses none, and Esc
+// presses none wherever the focus is.
 TEST(Form, NeitherEnterNorEscapeClosesIt) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         ButtonForm form;
         bool openAfterKey = false;
         const TModalResult result = ShowAndAnswer(form, [&](ButtonForm& f) {
-            f.ok->setFocus();
+            f.edit->setFocus();
             QTest::keyClick(&f, key);
-            QTest::keyClick(f.ok, key);
+            QTest::keyClick(f.edit, key);
+            if (key == Qt::Key_Escape) {
+                f.ok->setFocus();
+                QTest::keyClick(f.ok, key);
+            }
             openAfterKey = f.isVisible();
         });
         EXPECT_TRUE(openAfterKey) << key;
         EXPECT_EQ(result, mrCancel) << key;
     }
+}
+
+TEST(Form, EnterPressesTheButtonThatHasTheFocus) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onCancel;
+        TModalResult result;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, false, mrOk},
+        {Qt::Key_Return, Qt::NoModifier, true, mrCancel},
+        {Qt::Key_Enter, Qt::KeypadModifier, false, mrOk},
+        {Qt::Key_Enter, Qt::KeypadModifier, true, mrCancel},
+    };
+    for (const auto& each : cases) {
+        ButtonForm form;
+        const TModalResult result = ShowAndAnswer(form, [&](ButtonForm& f) {
+            TBitBtn* focused = each.onCancel ? f.cancel : f.ok;
+            focused->setFocus();
+            QTest::keyClick(focused, each.key, each.modifiers);
+        });
+        EXPECT_EQ(result, each.result) << each.key << " " << each.onCancel;
+    }
+}
+
+TEST(Button, EnterPressesItOnceHoweverLongItIsHeldAndNotWithAModifier) {
+    ButtonForm form;
+    int clicks = 0;
+    form.ok->ModalResult = mrNone;
+    form.ok->OnClick = [&clicks](TObject*) { ++clicks; };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ok->setFocus();
+    QTest::keyClick(form.ok, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(form.ok, &repeat);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(form.ok, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(form.ok, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(form.ok, Qt::Key_Space);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(SpeedButton, ItsShortcutPressesItWithoutTakingTheFocusAndItsHintNamesTheKey) {
+    ButtonForm form;
+    auto* gear = new TSpeedButton(&form, "Gear");
+    gear->SetBounds(100, 40, 23, 22);
+    int clicks = 0;
+    gear->OnClick = [&clicks](TObject*) { ++clicks; };
+    gear->SetHint(QStringLiteral("Настройки"));
+    gear->SetShowHint(true);
+    EXPECT_EQ(gear->toolTip(), QStringLiteral("Настройки"));
+    gear->SetShortCut(QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(gear->toolTip(), QStringLiteral("Настройки (F2)"));
+    EXPECT_EQ(gear->Hint(), QStringLiteral("Настройки"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.edit->setFocus();
+    QTest::keyClick(form.edit, Qt::Key_F2);
+    QTRY_COMPARE(clicks, 1);
+    EXPECT_TRUE(form.edit->hasFocus());
+    EXPECT_EQ(gear->focusPolicy(), Qt::NoFocus);
+    // Without hints shown the key is not named either.
+    gear->SetShowHint(false);
+    EXPECT_TRUE(gear->toolTip().isEmpty());
 }
 
 TEST(Bitmap, MagentaIsTransparentAndTheRestOpaque) {
