@@ -10,7 +10,9 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -52,6 +54,82 @@ TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
     QTest::keyClick(form.first, Qt::Key_Up);
     EXPECT_EQ(form.changes, 1);
     EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+}
+
+// The drop-down calendar opens from the arrow at the field's right end.
+QCalendarWidget* OpenCalendar(TDateTimePicker* picker) {
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(picker->width() - 6, picker->height() / 2));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    if (!QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 2000))
+        return nullptr;
+    return calendar;
+}
+
+// Walking through the open calendar changes the field's date but reports nothing; the date it
+// closes on is reported once, whether chosen with Enter or a click or left with Esc, and a
+// calendar that closes on the date it opened with reports nothing.
+TEST(DatePicker, ReportsTheDateTheCalendarClosesOnNotEachStepInIt) {
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> walk;
+        Qt::Key close;
+        QDate shown;
+        int changes;
+    } cases[] = {
+        {"chosen with Enter",
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down},
+         Qt::Key_Return,
+         QDate(2013, 1, 24),
+         1},
+        {"left with Esc", {Qt::Key_Left}, Qt::Key_Escape, QDate(2013, 1, 14), 1},
+        {"back where it began",
+         {Qt::Key_Right, Qt::Key_Left},
+         Qt::Key_Return,
+         QDate(2013, 1, 15),
+         0},
+    };
+    for (const auto& each : cases) {
+        PickerForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        form.first->SetDate(QDate(2013, 1, 15));
+        QCalendarWidget* calendar = OpenCalendar(form.first);
+        ASSERT_NE(calendar, nullptr) << each.name;
+        QWidget* table = calendar->findChild<QAbstractItemView*>();
+        ASSERT_NE(table, nullptr);
+        for (const Qt::Key key : each.walk)
+            QTest::keyClick(table, key);
+        QApplication::processEvents();
+        EXPECT_EQ(form.changes, 0) << each.name;
+        QTest::keyClick(table, each.close);
+        EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 2000))
+            << each.name;
+        QApplication::processEvents();
+        EXPECT_EQ(form.first->Date(), each.shown) << each.name;
+        EXPECT_EQ(form.changes, each.changes) << each.name;
+    }
+}
+
+TEST(DatePicker, AClickOnADayOfTheCalendarReportsIt) {
+    PickerForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.first->SetDate(QDate(2013, 1, 15));
+    QCalendarWidget* calendar = OpenCalendar(form.first);
+    ASSERT_NE(calendar, nullptr);
+    auto* table = calendar->findChild<QAbstractItemView*>();
+    ASSERT_NE(table, nullptr);
+    // The day after the selected one, in the cell to its right.
+    const QRect selected = table->visualRect(table->currentIndex());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      selected.center() + QPoint(selected.width(), 0));
+    EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+    EXPECT_EQ(form.changes, 1);
 }
 
 TEST(DatePicker, StartsOnTheClocksToday) {
