@@ -5,7 +5,8 @@
 #include <QString>
 
 // What a failure of the database means for the person at the window and what to do about it,
-// in Russian, chosen by the engine's error codes; empty for a failure it has no advice for.
+// in Russian, chosen by the engine's error codes; empty for a failure it has no advice for. Its
+// first line says what happened, briefly.
 QString ErrorAdvice(const Exception& error);
 
 // The text a failure is shown with: its advice first, then, below an empty line, the
