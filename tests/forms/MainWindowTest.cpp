@@ -1,3 +1,4 @@
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TScreen.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
@@ -188,6 +189,36 @@ TEST_F(MainWindow, ConfirmationNamesBothCountsAndDatesAndNoKeepsEverything) {
     EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
 }
 
+// Keyboard alone: Enter on the focused delete button asks, and the gear, which takes no focus,
+// answers to the key its hint names.
+TEST_F(MainWindow, EnterPressesTheDeleteButtonAndTheGearAnswersToItsKey) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    QApplication::setActiveWindow(form1.get());
+    EXPECT_EQ(form1->Label4->toolTip(), form1->Label4->Caption());
+    const auto seen = AnswerMessageBox(QMessageBox::No);
+    form1->BitBtn1->setFocus();
+    QTest::keyClick(form1->BitBtn1, Qt::Key_Return);
+    ASSERT_TRUE(seen->Shown);
+    EXPECT_TRUE(seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 ")));
+    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
+
+    EXPECT_EQ(form1->SpeedButton4->toolTip(), QStringLiteral("Настройки (F2)"));
+    EXPECT_EQ(form1->SpeedButton4->focusPolicy(), Qt::NoFocus);
+    bool settingsShown = false;
+    Application->AnswerNextModal([&settingsShown](QWidget* dialog) {
+        settingsShown = qobject_cast<TForm2*>(dialog) != nullptr;
+        dialog->close();
+    });
+    // The offscreen platform gives no window the focus back once the box has gone.
+    QApplication::setActiveWindow(form1.get());
+    form1->BitBtn1->setFocus();
+    QTest::keyClick(form1->BitBtn1, Qt::Key_F2);
+    EXPECT_TRUE(QTest::qWaitFor([&settingsShown] { return settingsShown; }, 2000));
+    EXPECT_FALSE(form1->SpeedButton4->hasFocus());
+}
+
 TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
     const QString database = TrickyDatabase();
     WriteIniFor(database);
@@ -259,6 +290,9 @@ TEST_F(MainWindow, ARowLockedByAnotherClientFailsTheDeletionAfterTheLockTimeout)
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     const qint64 seconds = waited.elapsed() / 1000;
     ASSERT_TRUE(error->Shown);
+    EXPECT_TRUE(error->Text.startsWith(QStringLiteral(
+        "Записи заняты другим пользователем базы данных. Повторите удаление позже.\n\n")))
+        << error->Text.toStdString();
     EXPECT_TRUE(error->Text.contains(QStringLiteral("concurrent"))) << error->Text.toStdString();
     EXPECT_GE(seconds, TForm1::LockTimeoutSeconds - 1);
     EXPECT_LT(seconds, TForm1::LockTimeoutSeconds + 10);
