@@ -116,10 +116,10 @@ void TForm2::SpeedButton2Click(TObject* /*Sender*/) {
     const QString file = Edit1->Text();
     const QString login = Edit2->Text();
     const QString password = Edit3->Text();
-    TIBDatabase& database = *Form1->IBDatabase1;
     Label4->SetCaption(QString());
     Label4->SetHint(QString());
     try {
+        TIBDatabase& database = *Form1->IBDatabase1;
         if (!RunStoppable(this, database, QString(), [&](RunCancellation&, TBackgroundRun& run) {
                 run.SetStep(QStringLiteral("Проверка подключения…"));
                 ConnectDatabase(database, file, login, password);

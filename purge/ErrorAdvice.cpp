@@ -2,8 +2,10 @@
 
 #include "platform/ibx/EIBError.h"
 
+#include <algorithm>
 #include <ibase.h>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -39,11 +41,11 @@ const Advice Advices[] = {
 };
 
 const char16_t* AdviceFor(long code) {
-    for (const Advice& advice : Advices)
-        for (const long known : advice.codes)
-            if (known == code)
-                return advice.text;
-    return nullptr;
+    const auto* found =
+        std::find_if(std::begin(Advices), std::end(Advices), [code](const Advice& advice) {
+            return std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
+        });
+    return found == std::end(Advices) ? nullptr : found->text;
 }
 
 } // namespace
@@ -52,10 +54,11 @@ QString ErrorAdvice(const Exception& error) {
     const auto* failure = dynamic_cast<const EIBError*>(&error);
     if (!failure)
         return QString();
-    for (const long code : failure->ErrorCodes)
-        if (const char16_t* text = AdviceFor(code))
-            return QString::fromUtf16(text);
-    return QString();
+    const auto advised = std::find_if(failure->ErrorCodes.begin(), failure->ErrorCodes.end(),
+                                      [](long code) { return AdviceFor(code) != nullptr; });
+    if (advised == failure->ErrorCodes.end())
+        return QString();
+    return QString::fromUtf16(AdviceFor(*advised));
 }
 
 QString AdvisedMessage(const Exception& error) {
