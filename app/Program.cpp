@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/ProgramLanguage.h"
 #include "app/TerminationRequest.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
@@ -10,6 +11,7 @@
 int RunProgram() {
     QCoreApplication::setApplicationVersion(QStringLiteral(RPO_PURGE_FILE_VERSION));
     try {
+        UseProgramLanguage();
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
         TerminationRequest termination([] { Application->CloseAllWindows(); });

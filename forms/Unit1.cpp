@@ -9,6 +9,7 @@
 #include "platform/forms/TScreen.h"
 #include "purge/AbandonedRunGuard.h"
 #include "purge/ConnectDatabase.h"
+#include "purge/ErrorAdvice.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
@@ -61,6 +62,10 @@ void TForm1::CreateComponents() {
     SpeedButton4 = new TSpeedButton(GroupBox1, "SpeedButton4");
     SpeedButton4->SetBounds(342, 10, 23, 22);
     SpeedButton4->SetGlyph(TransparentBitmap(SettingsGlyph));
+    // It takes no focus: the keyboard reaches it through its key.
+    SpeedButton4->SetHint(QStringLiteral("Настройки"));
+    SpeedButton4->SetShowHint(true);
+    SpeedButton4->SetShortCut(QKeySequence(Qt::Key_F2));
     SpeedButton4->OnClick = [this](TObject* sender) { SpeedButton4Click(sender); };
 
     GroupBox2 = new TGroupBox(this, "GroupBox2");
@@ -197,7 +202,12 @@ void TForm1::AtWork(const std::function<void()>& work) {
         if (--handlersAtWork == 0 && refreshWanted)
             QTimer::singleShot(0, this, [this] { RunWantedRefresh(); });
     });
-    work();
+    // A failure is shown with what to do about it first, then its own text.
+    try {
+        work();
+    } catch (const Exception& error) {
+        Application->ShowException(Exception(AdvisedMessage(error)));
+    }
 }
 
 void TForm1::RunWantedRefresh() {

@@ -7,6 +7,7 @@
 #include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TBitmap.h"
 #include "purge/ConnectDatabase.h"
+#include "purge/ErrorAdvice.h"
 
 #include <QFileInfo>
 
@@ -34,6 +35,7 @@ void TForm2::CreateComponents() {
     SpeedButton1->SetGlyph(TransparentBitmap(DatabaseGlyph));
     SpeedButton1->SetHint(QStringLiteral("Выбрать базу данных"));
     SpeedButton1->SetShowHint(true);
+    SpeedButton1->SetShortCut(QKeySequence::Open);
     SpeedButton1->OnClick = [this](TObject* sender) { SpeedButton1Click(sender); };
     Label2 = new TLabel(this, "Label2");
     Label2->move(3, 38);
@@ -52,6 +54,7 @@ void TForm2::CreateComponents() {
     SpeedButton2->SetCaption(QStringLiteral("Проверить"));
     SpeedButton2->SetHint(QStringLiteral("Проверить подключение к БД"));
     SpeedButton2->SetShowHint(true);
+    SpeedButton2->SetShortCut(QKeySequence(Qt::Key_F5));
     SpeedButton2->OnClick = [this](TObject* sender) { SpeedButton2Click(sender); };
     Label4 = new TLabel(this, "Label4");
     Label4->SetAutoSize(false);
@@ -128,7 +131,8 @@ void TForm2::SpeedButton2Click(TObject* /*Sender*/) {
         Label4->SetHint(QString());
     } catch (const Exception& error) {
         Label4->Font()->SetColor(clRed);
-        Label4->SetCaption(error.Message);
-        Label4->SetHint(error.Message);
+        const QString shown = AdvisedMessage(error);
+        Label4->SetCaption(shown);
+        Label4->SetHint(shown);
     }
 }

@@ -27,7 +27,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     translator = std::make_unique<QTranslator>();
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator.get());
     // Window titles are the forms' captions alone, with no program name appended.

@@ -34,7 +34,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Loads the user's language for the standard buttons and dialogs.
+    // Loads Qt's own texts (standard buttons, dialogs, context menus) in the language of the
+    // default locale: the user's, unless the program has set one of its own.
     void Initialize();
     bool MainFormOnTaskBar = false;
 

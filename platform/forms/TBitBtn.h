@@ -7,7 +7,8 @@
 #include <QPushButton>
 
 // A push button with a picture. A button with a modal result closes its form with it.
-// No button is ever the default one: Enter does not press it.
+// No button is ever the default one: Enter presses the button that has the focus, as Space
+// does, and no other.
 class TBitBtn : public TControl<QPushButton> {
     Q_OBJECT
 
@@ -20,6 +21,9 @@ public:
 
     TModalResult ModalResult = mrNone;
     TNotifyEvent OnClick;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Click();

@@ -35,9 +35,12 @@ public:
     TFont* Font() { return &textFont; }
     const TFont* Font() const { return &textFont; }
 
-private:
-    void ApplyHint() { this->setToolTip(showHint ? hint : QString()); }
+protected:
+    // What the hint shows: the hint itself, unless a control adds to it.
+    virtual QString ShownHint() const { return hint; }
+    void ApplyHint() { this->setToolTip(showHint ? ShownHint() : QString()); }
 
+private:
     TFont textFont;
     QString hint;
     bool showHint = false;

@@ -6,7 +6,8 @@
 #include <QDateEdit>
 
 // A date picker in the user's short date format with a drop-down calendar. It reports every
-// change the user makes, each calendar step included; a date set from code reports nothing.
+// change the user makes in the field; in the calendar, once it closes on a date other than the
+// one it opened on, not at each step there. A date set from code reports nothing.
 // Its day, month and year are stepped with the arrow keys; Tab moves on to the next control.
 class TDateTimePicker : public TControl<QDateEdit> {
     Q_OBJECT
@@ -25,4 +26,12 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ReportChange();
+    bool CalendarOpen() const;
+
+    QWidget* calendar = nullptr;
+    QDate dateOnOpening;
 };

@@ -22,3 +22,15 @@ void TSpeedButton::SetCaption(const QString& value) {
     setText(value);
     setToolButtonStyle(value.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
+
+void TSpeedButton::SetShortCut(const QKeySequence& keys) {
+    setShortcut(keys);
+    ApplyHint();
+}
+
+QString TSpeedButton::ShownHint() const {
+    const QString keys = shortcut().toString(QKeySequence::NativeText);
+    if (keys.isEmpty())
+        return Hint();
+    return Hint().isEmpty() ? keys : Hint() + QStringLiteral(" (") + keys + QLatin1Char(')');
+}

@@ -3,9 +3,11 @@
 #include "platform/forms/TControl.h"
 #include "platform/forms/TNotifyEvent.h"
 
+#include <QKeySequence>
 #include <QToolButton>
 
-// A button with a picture that never takes the focus.
+// A button with a picture that never takes the focus: the keyboard reaches it through its
+// shortcut, which its hint names.
 class TSpeedButton : public TControl<QToolButton> {
     Q_OBJECT
 
@@ -17,5 +19,12 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& value);
 
+    // The key that presses the button while its window is active.
+    QKeySequence ShortCut() const { return shortcut(); }
+    void SetShortCut(const QKeySequence& keys);
+
     TNotifyEvent OnClick;
+
+protected:
+    QString ShownHint() const override;
 };

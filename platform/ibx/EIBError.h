@@ -2,15 +2,27 @@
 
 #include "platform/core/Exception.h"
 
+#include <algorithm>
+#include <vector>
+
 // A failure of the database components. For a failure reported by the client library the
 // message is the library's own text, its lines joined by "\r\n", and the codes are those of
-// the status vector; failures found before the library is called carry codes 0.
+// the status vector; failures found before the library is called carry codes 0 and none.
 class EIBError : public Exception {
 public:
-    explicit EIBError(QString message, int sqlCode = 0, long errorCode = 0)
-        : Exception(std::move(message)), SQLCode(sqlCode), IBErrorCode(errorCode) {}
+    explicit EIBError(QString message, int sqlCode = 0, long errorCode = 0,
+                      std::vector<long> errorCodes = {})
+        : Exception(std::move(message)), SQLCode(sqlCode), IBErrorCode(errorCode),
+          ErrorCodes(std::move(errorCodes)) {}
+
+    bool HasErrorCode(long code) const {
+        return std::find(ErrorCodes.begin(), ErrorCodes.end(), code) != ErrorCodes.end();
+    }
 
     int SQLCode;
     // The first error code of the status vector (isc_... / gds code).
     long IBErrorCode;
+    // Every error code of the status vector in its order, the first one included: the first
+    // says what failed, the later ones often why.
+    std::vector<long> ErrorCodes;
 };

@@ -18,6 +18,19 @@ QString LoadFailure(const QString& libraryName) {
         .arg(libraryName, QString::fromLocal8Bit(reason ? reason : ""));
 }
 
+// The error codes of a status vector, warnings left out. Each argument kind is followed by one
+// value, a counted string by two.
+std::vector<long> ErrorCodes(const StatusVector& status) {
+    std::vector<long> codes;
+    std::size_t at = 0;
+    while (at + 1 < status.size() && status[at] != isc_arg_end) {
+        if (status[at] == isc_arg_gds)
+            codes.push_back(static_cast<long>(status[at + 1]));
+        at += status[at] == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
+}
+
 } // namespace
 
 // Never destroyed: a connection attempt given up may still be in the library as the process
@@ -82,7 +95,8 @@ void FbClient::Check(const StatusVector& status) const {
     const ISC_STATUS* next = status.data();
     while (interpret(line.data(), line.size(), &next) > 0)
         lines.append(QString::fromUtf8(line.data()));
-    throw EIBError(lines.join(QStringLiteral("\r\n")), sqlCode(status.data()), status[1]);
+    throw EIBError(lines.join(QStringLiteral("\r\n")), sqlCode(status.data()), status[1],
+                   ErrorCodes(status));
 }
 
 // Texts are passed with a length of 0: the library reads them up to their terminating zero,

@@ -243,6 +243,36 @@ TEST_F(EndToEnd, PurgeAnsweredNo) {
     EXPECT_EQ(Ids(QStringLiteral("RPOPAYSUM_VALUES")), tricky::AllPaySums);
 }
 
+// Keyboard alone, on a desktop whose language is not Russian: F2 opens the settings, Tab and
+// Return press «Отменить» there, and Tab and Return reach «Удалить» and the confirmation's
+// «Нет».
+TEST_F(EndToEnd, TheKeyboardAloneReachesTheSettingsAndTheDeletion) {
+    const unsigned long window = Start({QStringLiteral("LANG=C"), QStringLiteral("LC_ALL=C")});
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    // Into the second date, so that the window has the keyboard.
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("F2")});
+    const unsigned long settings = display->WaitForWindow(SettingsTitle);
+    ASSERT_NE(settings, 0u) << "F2 did not open the settings";
+    // From the path through login and password and «Сохранить» to «Отменить».
+    display->Keys(settings, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                             QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(display->WaitUntilGone(settings)) << "Return on «Отменить» did not close it";
+
+    // From the second date to «Удалить».
+    display->Keys(window, {QStringLiteral("Tab"), QStringLiteral("Return")});
+    const unsigned long confirm = display->WaitForWindow(ConfirmTitle);
+    ASSERT_NE(confirm, 0u) << "Return on «Удалить» asked nothing";
+    display->Keys(confirm, {QStringLiteral("Tab"), QStringLiteral("Return")});
+    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    Close(window);
+    EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::AllRpo);
+    EXPECT_EQ(Ids(QStringLiteral("REMITTANCE")), tricky::AllRemittance);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Login=SYSDBA"))) << ini;
+}
+
 TEST_F(EndToEnd, SettingsCancelledThenSaved) {
     const QString second = dir.filePath(QStringLiteral("second.fdb"));
     CreateDatabase(second, FixtureScript(QStringLiteral("tricky")));

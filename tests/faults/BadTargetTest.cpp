@@ -1,6 +1,7 @@
 // Settings that point at something the program cannot work on: the main window paints the
-// path red and says nothing, the settings dialog's test shows the engine's own text, nothing
-// is written anywhere, and the window works again once it is pointed at a good database.
+// path red and says nothing, the settings dialog's test shows what to do and the engine's own
+// text, nothing is written anywhere, and the window works again once it is pointed at a good
+// database.
 #include "platform/forms/TApplication.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
@@ -26,6 +27,9 @@ struct BadTarget {
     QString (*password)();
     // The engine's text, its lines joined by CR LF; %1 is the connection string.
     const char* message;
+    // What the settings dialog's test says to do first, above the engine's text; none for a
+    // failure the engine's codes do not tell apart from one in the middle of a run.
+    const char* advice = "";
 };
 
 void PrintTo(const BadTarget& target, std::ostream* out) {
@@ -138,8 +142,12 @@ TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNoth
     });
     const QString message =
         QString::fromUtf8(target.message).replace(QStringLiteral("%1"), database);
-    EXPECT_EQ(seen.hint, message);
-    EXPECT_EQ(seen.caption, seen.hint.section(QStringLiteral("\r\n"), 0, 0));
+    const QString advice = QString::fromUtf8(target.advice);
+    EXPECT_EQ(seen.hint, advice.isEmpty() ? message : advice + QStringLiteral("\n\n") + message);
+    QString firstLine = seen.hint.section(QLatin1Char('\n'), 0, 0);
+    if (firstLine.endsWith(QLatin1Char('\r')))
+        firstLine.chop(1);
+    EXPECT_EQ(seen.caption, firstLine);
     EXPECT_EQ(seen.colour, QColor(255, 0, 0));
     EXPECT_FALSE(seen.hint.contains(target.password())) << seen.hint;
     EXPECT_FALSE(form1->IBDatabase1->Connected());
@@ -171,6 +179,11 @@ QString SqlLikePassword() {
 }
 const char* const RefusedLogin = "Your user name and password are not defined. Ask your "
                                  "database administrator to set up a Firebird login.";
+const char* const NoDatabaseAdvice = "База данных не найдена.\nПроверьте путь к базе данных в "
+                                     "настройках: файла нет, он недоступен или это не база данных.";
+const char* const UnreachableAdvice = "Сервер базы данных недоступен.\nПроверьте, что сервер "
+                                      "запущен и сеть до него работает, и повторите.";
+const char* const LoginAdvice = "Неверный логин или пароль.\nПроверьте их в настройках.";
 
 // A local path that the embedded engine cannot open is tried once more through a server on
 // this machine (the client library's Loopback provider). With the test login the server
@@ -178,25 +191,29 @@ const char* const RefusedLogin = "Your user name and password are not defined. A
 // login and password look like SQL: the server must refuse them as a login, not run them.
 INSTANTIATE_TEST_SUITE_P(
     Targets, BadTargets,
-    testing::Values(BadTarget{"MissingFile", Missing, TestUser, TestPassword,
-                              "I/O error during \"open\" operation for file \"%1\"\r\n"
-                              "Error while trying to open file\r\nNo such file or directory"},
-                    BadTarget{"AFolder", Folder, TestUser, TestPassword,
-                              "I/O error during \"read\" operation for file \"%1\"\r\n"
-                              "Error while trying to read from file\r\nIs a directory"},
-                    BadTarget{"UnderAFile", UnderAFile, TestUser, TestPassword,
-                              "I/O error during \"open\" operation for file \"%1\"\r\n"
-                              "Error while trying to open file\r\nNot a directory"},
-                    BadTarget{"RandomBytes", RandomBytes, TestUser, TestPassword,
-                              "file %1 is not a valid database"},
-                    BadTarget{"EmptyFile", Empty, TestUser, TestPassword,
-                              "I/O error during \"read\" operation for file \"%1\"\r\n"
-                              "File size is less than expected"},
-                    BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
-                              "Unable to complete network request to host \"127.0.0.1\".\r\n"
-                              "Failed to establish a connection."},
-                    BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin},
-                    BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin}),
+    testing::Values(
+        BadTarget{"MissingFile", Missing, TestUser, TestPassword,
+                  "I/O error during \"open\" operation for file \"%1\"\r\n"
+                  "Error while trying to open file\r\nNo such file or directory",
+                  NoDatabaseAdvice},
+        BadTarget{"AFolder", Folder, TestUser, TestPassword,
+                  "I/O error during \"read\" operation for file \"%1\"\r\n"
+                  "Error while trying to read from file\r\nIs a directory"},
+        BadTarget{"UnderAFile", UnderAFile, TestUser, TestPassword,
+                  "I/O error during \"open\" operation for file \"%1\"\r\n"
+                  "Error while trying to open file\r\nNot a directory",
+                  NoDatabaseAdvice},
+        BadTarget{"RandomBytes", RandomBytes, TestUser, TestPassword,
+                  "file %1 is not a valid database", NoDatabaseAdvice},
+        BadTarget{"EmptyFile", Empty, TestUser, TestPassword,
+                  "I/O error during \"read\" operation for file \"%1\"\r\n"
+                  "File size is less than expected"},
+        BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
+                  "Unable to complete network request to host \"127.0.0.1\".\r\n"
+                  "Failed to establish a connection.",
+                  UnreachableAdvice},
+        BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin, LoginAdvice},
+        BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin, LoginAdvice}),
     [](const testing::TestParamInfo<BadTarget>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -99,6 +99,8 @@ TEST_F(ServerDeath, KilledDuringTheDeletesLeavesAllOrNothingAndTheWindowGoesOn) 
 
     ASSERT_TRUE(error->Shown);
     EXPECT_EQ(error->Icon, QMessageBox::Critical);
+    EXPECT_TRUE(error->Text.startsWith(QStringLiteral("Сервер базы данных недоступен.\n")))
+        << error->Text;
     EXPECT_TRUE(error->Text.contains(QStringLiteral("connection"))) << error->Text;
     EXPECT_FALSE(error->Text.contains(password)) << error->Text;
     EXPECT_FALSE(form1->IBDatabase1->Connected());

@@ -1,3 +1,4 @@
+#include "platform/forms/TApplication.h"
 #include "platform/forms/TScreen.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QTest>
+#include <climits>
 
 namespace {
 
@@ -104,6 +106,9 @@ TEST_F(MainWindow, StoredPositionsOffTheScreenGoToItsEdge) {
         {QString::number(1024 - width), QString::number(768 - height), 1024 - width, 768 - height},
         {QStringLiteral("10"), QString::number(768 - height + 1), 10, 0},
         {QStringLiteral("abc"), QStringLiteral("12x"), 1024 / 2 - width / 2, 768 / 3 - height / 2},
+        {QStringLiteral("2147483600"), QStringLiteral("2147483600"), 0, 0},
+        {QString::number(INT_MAX), QString::number(INT_MIN), 0, 0},
+        {QString::number(INT_MIN), QString::number(INT_MAX), 0, 0},
     };
     for (const auto& each : cases) {
         WriteIni(QStringLiteral("[]\nLeft=%1\nTop=%2\n").arg(each.left, each.top));
@@ -184,6 +189,36 @@ TEST_F(MainWindow, ConfirmationNamesBothCountsAndDatesAndNoKeepsEverything) {
     EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
 }
 
+// Keyboard alone: Enter on the focused delete button asks, and the gear, which takes no focus,
+// answers to the key its hint names.
+TEST_F(MainWindow, EnterPressesTheDeleteButtonAndTheGearAnswersToItsKey) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    CreateWindows();
+    QApplication::setActiveWindow(form1.get());
+    EXPECT_EQ(form1->Label4->toolTip(), form1->Label4->Caption());
+    const auto seen = AnswerMessageBox(QMessageBox::No);
+    form1->BitBtn1->setFocus();
+    QTest::keyClick(form1->BitBtn1, Qt::Key_Return);
+    ASSERT_TRUE(seen->Shown);
+    EXPECT_TRUE(seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 ")));
+    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
+
+    EXPECT_EQ(form1->SpeedButton4->toolTip(), QStringLiteral("Настройки (F2)"));
+    EXPECT_EQ(form1->SpeedButton4->focusPolicy(), Qt::NoFocus);
+    bool settingsShown = false;
+    Application->AnswerNextModal([&settingsShown](QWidget* dialog) {
+        settingsShown = qobject_cast<TForm2*>(dialog) != nullptr;
+        dialog->close();
+    });
+    // The offscreen platform gives no window the focus back once the box has gone.
+    QApplication::setActiveWindow(form1.get());
+    form1->BitBtn1->setFocus();
+    QTest::keyClick(form1->BitBtn1, Qt::Key_F2);
+    EXPECT_TRUE(QTest::qWaitFor([&settingsShown] { return settingsShown; }, 2000));
+    EXPECT_FALSE(form1->SpeedButton4->hasFocus());
+}
+
 TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
     const QString database = TrickyDatabase();
     WriteIniFor(database);
@@ -255,6 +290,9 @@ TEST_F(MainWindow, ARowLockedByAnotherClientFailsTheDeletionAfterTheLockTimeout)
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     const qint64 seconds = waited.elapsed() / 1000;
     ASSERT_TRUE(error->Shown);
+    EXPECT_TRUE(error->Text.startsWith(QStringLiteral(
+        "Записи заняты другим пользователем базы данных. Повторите удаление позже.\n\n")))
+        << error->Text.toStdString();
     EXPECT_TRUE(error->Text.contains(QStringLiteral("concurrent"))) << error->Text.toStdString();
     EXPECT_GE(seconds, TForm1::LockTimeoutSeconds - 1);
     EXPECT_LT(seconds, TForm1::LockTimeoutSeconds + 10);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
@@ -121,8 +122,11 @@ TEST_F(SettingsDialog, HasTheDesignedLayoutAndMasksThePassword) {
               QKeySequence(Qt::ALT | Qt::Key(0x041E)));
     EXPECT_EQ(QKeySequence::mnemonic(dialog.BitBtn3->text()),
               QKeySequence(Qt::ALT | Qt::Key(0x0422)));
-    EXPECT_EQ(dialog.SpeedButton1->toolTip(), QStringLiteral("Выбрать базу данных"));
-    EXPECT_EQ(dialog.SpeedButton2->toolTip(), QStringLiteral("Проверить подключение к БД"));
+    EXPECT_EQ(dialog.SpeedButton1->Hint(), QStringLiteral("Выбрать базу данных"));
+    EXPECT_EQ(dialog.SpeedButton2->Hint(), QStringLiteral("Проверить подключение к БД"));
+    // Shown with the keys that press them, since they take no focus.
+    EXPECT_EQ(dialog.SpeedButton1->toolTip(), QStringLiteral("Выбрать базу данных (Ctrl+O)"));
+    EXPECT_EQ(dialog.SpeedButton2->toolTip(), QStringLiteral("Проверить подключение к БД (F5)"));
     dialog.Edit3->SetText(QStringLiteral("пароль"));
     EXPECT_EQ(dialog.Edit3->displayText(), QStringLiteral("******"));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -237,6 +241,7 @@ TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheS
     struct {
         QString okCaption, okHint, failCaption, failHint;
         QColor okColour, failColour;
+        bool failCaptionFits = false;
     } seen;
     OpenSettings([&](TForm2& dialog) {
         Retype(dialog.Edit1, database);
@@ -250,6 +255,9 @@ TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheS
         QTest::mouseClick(dialog.SpeedButton2, Qt::LeftButton);
         seen.failCaption = dialog.Label4->text();
         seen.failHint = dialog.Label4->Hint();
+        seen.failCaptionFits =
+            QFontMetrics(dialog.Label4->font()).horizontalAdvance(seen.failCaption) <=
+            dialog.Label4->width();
         seen.failColour = dialog.Label4->palette().color(QPalette::WindowText);
         QTest::mouseClick(dialog.BitBtn3, Qt::LeftButton);
     });
@@ -260,6 +268,13 @@ TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheS
     EXPECT_TRUE(seen.failHint.contains(QStringLiteral("password"))) << seen.failHint.toStdString();
     EXPECT_FALSE(seen.failCaption.contains('\n'));
     EXPECT_TRUE(seen.failHint.startsWith(seen.failCaption));
+    // What happened, in one line the label shows whole; what to do, and the engine's text, in
+    // the hint.
+    EXPECT_EQ(seen.failCaption, QStringLiteral("Неверный логин или пароль."));
+    EXPECT_TRUE(seen.failCaptionFits);
+    EXPECT_TRUE(seen.failHint.startsWith(
+        QStringLiteral("Неверный логин или пароль.\nПроверьте их в настройках.\n\n")))
+        << seen.failHint.toStdString();
     EXPECT_EQ(form1->Settings->File, before.File);
     EXPECT_EQ(form1->Settings->Login, before.Login);
     EXPECT_EQ(form1->Settings->Pass, before.Pass);
@@ -274,6 +289,76 @@ TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheS
     });
     EXPECT_TRUE(reopened->Status.isEmpty());
     EXPECT_EQ(colourOnReopen, QColor(255, 0, 0));
+}
+
+// Keyboard alone: the dialog opens with the gear's key, its two speed buttons answer to the
+// keys their hints name without taking the focus, and Enter presses the focused button.
+TEST_F(SettingsDialog, TheKeyboardReachesEveryButton) {
+    WriteIniFor(TrickyDatabase());
+    CreateWindows();
+    struct {
+        QString browseHint, testHint, status;
+        bool fileDialogShown = false;
+        bool speedButtonFocused = false;
+    } seen;
+    const auto openWithF2 = [this](const std::function<void(TForm2&)>& work) {
+        bool done = false;
+        Application->AnswerNextModal([&done, work](QWidget* dialog) {
+            auto* form = qobject_cast<TForm2*>(dialog);
+            if (!form) {
+                ADD_FAILURE() << "expected the settings dialog";
+                dialog->close();
+                return;
+            }
+            QApplication::setActiveWindow(form);
+            work(*form);
+            done = true;
+            if (form->isVisible())
+                form->close();
+        });
+        QApplication::setActiveWindow(form1.get());
+        form1->Date1->setFocus();
+        QTest::keyClick(form1->Date1, Qt::Key_F2);
+        EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 10000));
+    };
+    openWithF2([&](TForm2& dialog) {
+        seen.browseHint = dialog.SpeedButton1->toolTip();
+        seen.testHint = dialog.SpeedButton2->toolTip();
+        Application->AnswerNextModal([&seen](QWidget* files) {
+            seen.fileDialogShown = qobject_cast<QFileDialog*>(files) != nullptr;
+            files->close();
+        });
+        dialog.Edit1->setFocus();
+        QTest::keyClick(dialog.Edit1, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen.fileDialogShown; }, 5000));
+        QApplication::setActiveWindow(&dialog);
+        dialog.Edit1->setFocus();
+        QTest::keyClick(dialog.Edit1, Qt::Key_F5);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&dialog] { return !dialog.Label4->Caption().isEmpty(); }, 10000));
+        seen.status = dialog.Label4->Caption();
+        seen.speedButtonFocused =
+            dialog.SpeedButton1->hasFocus() || dialog.SpeedButton2->hasFocus();
+        Retype(dialog.Edit2, QStringLiteral("someone"));
+        dialog.BitBtn3->setFocus();
+        QTest::keyClick(dialog.BitBtn3, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Enter on «Отменить»";
+    });
+    EXPECT_EQ(seen.browseHint, QStringLiteral("Выбрать базу данных (Ctrl+O)"));
+    EXPECT_EQ(seen.testHint, QStringLiteral("Проверить подключение к БД (F5)"));
+    EXPECT_TRUE(seen.fileDialogShown);
+    EXPECT_EQ(seen.status, QStringLiteral("Все Ок!"));
+    EXPECT_FALSE(seen.speedButtonFocused);
+    EXPECT_EQ(form1->Settings->Login, QStringLiteral("SYSDBA"));
+
+    openWithF2([](TForm2& dialog) {
+        Retype(dialog.Edit2, QStringLiteral("sysdba"));
+        dialog.BitBtn2->setFocus();
+        QTest::keyClick(dialog.BitBtn2, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(dialog.isVisible()) << "Enter on «Сохранить»";
+    });
+    EXPECT_EQ(form1->Settings->Login, QStringLiteral("sysdba"));
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("Login=sysdba")));
 }
 
 TEST_F(SettingsDialog, TheFileDialogStartsWhereTheConnectionStringPoints) {

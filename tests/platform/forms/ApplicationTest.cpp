@@ -1,6 +1,10 @@
 #include "platform/forms/TApplication.h"
 #include "tests/support/ModalAnswers.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +86,24 @@ TEST(MessageBox, YesNoReturnsTheButtonThePersonClicked) {
         EXPECT_EQ(seen->Text, QStringLiteral("Удалить?\nвсё"));
         EXPECT_EQ(seen->Icon, QMessageBox::NoIcon);
         EXPECT_EQ(seen->Buttons.size(), 2);
+    }
+}
+
+// Yes is the box's default, but Enter answers with the button that has the focus.
+TEST(MessageBox, EnterAnswersWithTheFocusedButton) {
+    for (const auto focused : {QMessageBox::Yes, QMessageBox::No}) {
+        Application->AnswerNextModal([focused](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_NE(box, nullptr);
+            QApplication::setActiveWindow(box);
+            box->button(focused)->setFocus();
+            QTest::keyClick(box->button(focused), Qt::Key_Return);
+            if (box->isVisible())
+                box->reject();
+        });
+        const int answer = Application->MessageBox(
+            QStringLiteral("Удалить?"), QStringLiteral("Удалить записи?"), TApplication::MB_YESNO);
+        EXPECT_EQ(answer, focused == QMessageBox::Yes ? TApplication::IDYES : TApplication::IDNO);
     }
 }
 

@@ -236,16 +236,34 @@ TEST(ProgressDialog, CountsTheTimeInMinutesAndSeconds) {
     EXPECT_EQ(TProgressDialog::ElapsedText(3'600'000), QStringLiteral("Прошло 60:00"));
 }
 
-enum class StopBy { Button, Escape, CloseBox };
+enum class StopBy { Button, Enter, Escape, CloseBox };
+
+const char* StopName(StopBy by) {
+    switch (by) {
+    case StopBy::Button:
+        return "Button";
+    case StopBy::Enter:
+        return "Enter";
+    case StopBy::Escape:
+        return "Escape";
+    case StopBy::CloseBox:
+        break;
+    }
+    return "CloseBox";
+}
 
 void PrintTo(StopBy by, std::ostream* out) {
-    *out << (by == StopBy::Button ? "button" : by == StopBy::Escape ? "Esc" : "close box");
+    *out << StopName(by);
 }
 
 void AskToStop(TProgressDialog* dialog, StopBy by) {
     switch (by) {
     case StopBy::Button:
         QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        break;
+    case StopBy::Enter:
+        // The button has the focus as the dialog opens.
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         break;
     case StopBy::Escape:
         QTest::keyClick(dialog->CancelButton, Qt::Key_Escape);
@@ -286,11 +304,10 @@ TEST_P(BackgroundRunStop, AskedOnceItIsAskedAgainUntilTheWorkEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BackgroundRunStop,
-                         ::testing::Values(StopBy::Button, StopBy::Escape, StopBy::CloseBox),
+                         ::testing::Values(StopBy::Button, StopBy::Enter, StopBy::Escape,
+                                           StopBy::CloseBox),
                          [](const testing::TestParamInfo<StopBy>& info) {
-                             return info.param == StopBy::Button   ? "Button"
-                                    : info.param == StopBy::Escape ? "Escape"
-                                                                   : "CloseBox";
+                             return StopName(info.param);
                          });
 
 TEST_F(BackgroundRun, AStopRefusedSaysWhyAndTheWorkGoesOn) {

@@ -5,10 +5,18 @@
 #include "platform/forms/TEdit.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TLabel.h"
+#include "platform/forms/TSpeedButton.h"
+#include "platform/forms/TStaticText.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/QtPrinters.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QFontInfo>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -46,6 +54,82 @@ TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
     QTest::keyClick(form.first, Qt::Key_Up);
     EXPECT_EQ(form.changes, 1);
     EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+}
+
+// The drop-down calendar opens from the arrow at the field's right end.
+QCalendarWidget* OpenCalendar(TDateTimePicker* picker) {
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(picker->width() - 6, picker->height() / 2));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    if (!QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 2000))
+        return nullptr;
+    return calendar;
+}
+
+// Walking through the open calendar changes the field's date but reports nothing; the date it
+// closes on is reported once, whether chosen with Enter or a click or left with Esc, and a
+// calendar that closes on the date it opened with reports nothing.
+TEST(DatePicker, ReportsTheDateTheCalendarClosesOnNotEachStepInIt) {
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> walk;
+        Qt::Key close;
+        QDate shown;
+        int changes;
+    } cases[] = {
+        {"chosen with Enter",
+         {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down},
+         Qt::Key_Return,
+         QDate(2013, 1, 24),
+         1},
+        {"left with Esc", {Qt::Key_Left}, Qt::Key_Escape, QDate(2013, 1, 14), 1},
+        {"back where it began",
+         {Qt::Key_Right, Qt::Key_Left},
+         Qt::Key_Return,
+         QDate(2013, 1, 15),
+         0},
+    };
+    for (const auto& each : cases) {
+        PickerForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        form.first->SetDate(QDate(2013, 1, 15));
+        QCalendarWidget* calendar = OpenCalendar(form.first);
+        ASSERT_NE(calendar, nullptr) << each.name;
+        QWidget* table = calendar->findChild<QAbstractItemView*>();
+        ASSERT_NE(table, nullptr);
+        for (const Qt::Key key : each.walk)
+            QTest::keyClick(table, key);
+        QApplication::processEvents();
+        EXPECT_EQ(form.changes, 0) << each.name;
+        QTest::keyClick(table, each.close);
+        EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 2000))
+            << each.name;
+        QApplication::processEvents();
+        EXPECT_EQ(form.first->Date(), each.shown) << each.name;
+        EXPECT_EQ(form.changes, each.changes) << each.name;
+    }
+}
+
+TEST(DatePicker, AClickOnADayOfTheCalendarReportsIt) {
+    PickerForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.first->SetDate(QDate(2013, 1, 15));
+    QCalendarWidget* calendar = OpenCalendar(form.first);
+    ASSERT_NE(calendar, nullptr);
+    auto* table = calendar->findChild<QAbstractItemView*>();
+    ASSERT_NE(table, nullptr);
+    // The day after the selected one, in the cell to its right.
+    const QRect selected = table->visualRect(table->currentIndex());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      selected.center() + QPoint(selected.width(), 0));
+    EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+    EXPECT_EQ(form.changes, 1);
 }
 
 TEST(DatePicker, StartsOnTheClocksToday) {
@@ -104,6 +188,76 @@ TEST(Label, HintShowsOnlyWhenHintsAreOn) {
     EXPECT_EQ(label.toolTip(), QStringLiteral("подсказка"));
 }
 
+// The smallest rectangle around the pixels of `area` that differ from `background`.
+QRect Ink(const QImage& image, const QRect& area, QRgb background) {
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// How wide and high `text` is drawn in `font` where nothing cuts it.
+QSize UncutInk(const QString& text, const QFont& font) {
+    QImage canvas(1000, 100, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, 1000, 100), Qt::AlignCenter, text);
+    painter.end();
+    return Ink(canvas, canvas.rect(), qRgb(255, 255, 255)).size();
+}
+
+// The status cell of the main window: 143 x 21 in the form's Tahoma of 11 pixels, which the
+// installed fonts stand in for.
+TEST(StaticText, EveryCharacterOfTheLongestStatusShowsInTheCell) {
+    TForm form(nullptr, "StatusForm");
+    form.SetDesignedFont(QStringLiteral("Tahoma"), -11);
+    form.SetClientSize(372, 133);
+    auto* cell = new TStaticText(&form, "Status");
+    cell->SetBounds(221, 16, 143, 21);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString shownFace = QFontInfo(form.font()).family();
+    EXPECT_TRUE(shownFace == QStringLiteral("Liberation Sans") ||
+                shownFace == QStringLiteral("DejaVu Sans"))
+        << shownFace.toStdString();
+    const struct {
+        QString caption;
+        bool fitsAsDesigned;
+    } cases[] = {
+        {QStringLiteral("РПО/Переводы=99999999/9999999"), false},
+        {QStringLiteral("РПО/Переводы=222154/32725"), false},
+        {QStringLiteral("РПО/Переводы=900000/225000"), false},
+        {QStringLiteral("РПО/Переводы=0/0"), true},
+        {QStringLiteral("не верные даты"), true},
+    };
+    for (const auto& each : cases) {
+        cell->SetCaption(each.caption);
+        const QImage shot = cell->grab().toImage();
+        const QRect inside = cell->contentsRect();
+        const QRgb background = shot.pixel(inside.topLeft());
+        const QRect ink = Ink(shot, inside, background);
+        const std::string name = each.caption.toStdString();
+        // Cut text reaches the border; whole text stops short of it and is as wide and as
+        // high as where nothing cuts it.
+        EXPECT_GT(ink.left(), inside.left()) << name;
+        EXPECT_LT(ink.right(), inside.right()) << name;
+        EXPECT_GT(ink.top(), inside.top()) << name;
+        EXPECT_LT(ink.bottom(), inside.bottom()) << name;
+        const QSize uncut = UncutInk(each.caption, cell->font());
+        EXPECT_LE(std::abs(ink.width() - uncut.width()), 1) << name << " " << uncut.width();
+        EXPECT_LE(std::abs(ink.height() - uncut.height()), 1) << name;
+        EXPECT_EQ(cell->font() == form.font(), each.fitsAsDesigned) << name;
+        EXPECT_GE(QFontInfo(cell->font()).pixelSize(), 9) << name;
+        EXPECT_EQ(cell->toolTip(), each.caption) << name;
+    }
+    cell->SetCaption(QString());
+    EXPECT_TRUE(cell->toolTip().isEmpty());
+}
+
 TEST(Edit, PasswordCharacterMasksEveryCharacter) {
     TForm form(nullptr, "EditForm");
     TEdit edit(&form, "Edit");
@@ -125,9 +279,12 @@ public:
         cancel = new TBitBtn(this, "Cancel");
         cancel->SetBounds(90, 5, 80, 25);
         cancel->ModalResult = mrCancel;
+        edit = new TEdit(this, "Edit");
+        edit->SetBounds(5, 40, 80, 21);
     }
     TBitBtn* ok;
     TBitBtn* cancel;
+    TEdit* edit;
 };
 
 TModalResult ShowAndAnswer(ButtonForm& form, const std::function<void(ButtonForm&)>& answer) {
@@ -174,19 +331,93 @@ TEST(Form, OnShowRunsWhenTheProgramShowsItNotWhenTheWindowSystemRestoresIt) {
     EXPECT_EQ(shows, 2);
 }
 
+// No button is the default one: Enter where no button has the focus presses none, and Esc
+// presses none wherever the focus is.
 TEST(Form, NeitherEnterNorEscapeClosesIt) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         ButtonForm form;
         bool openAfterKey = false;
         const TModalResult result = ShowAndAnswer(form, [&](ButtonForm& f) {
-            f.ok->setFocus();
+            f.edit->setFocus();
             QTest::keyClick(&f, key);
-            QTest::keyClick(f.ok, key);
+            QTest::keyClick(f.edit, key);
+            if (key == Qt::Key_Escape) {
+                f.ok->setFocus();
+                QTest::keyClick(f.ok, key);
+            }
             openAfterKey = f.isVisible();
         });
         EXPECT_TRUE(openAfterKey) << key;
         EXPECT_EQ(result, mrCancel) << key;
     }
+}
+
+TEST(Form, EnterPressesTheButtonThatHasTheFocus) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onCancel;
+        TModalResult result;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, false, mrOk},
+        {Qt::Key_Return, Qt::NoModifier, true, mrCancel},
+        {Qt::Key_Enter, Qt::KeypadModifier, false, mrOk},
+        {Qt::Key_Enter, Qt::KeypadModifier, true, mrCancel},
+    };
+    for (const auto& each : cases) {
+        ButtonForm form;
+        const TModalResult result = ShowAndAnswer(form, [&](ButtonForm& f) {
+            TBitBtn* focused = each.onCancel ? f.cancel : f.ok;
+            focused->setFocus();
+            QTest::keyClick(focused, each.key, each.modifiers);
+        });
+        EXPECT_EQ(result, each.result) << each.key << " " << each.onCancel;
+    }
+}
+
+TEST(Button, EnterPressesItOnceHoweverLongItIsHeldAndNotWithAModifier) {
+    ButtonForm form;
+    int clicks = 0;
+    form.ok->ModalResult = mrNone;
+    form.ok->OnClick = [&clicks](TObject*) { ++clicks; };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.ok->setFocus();
+    QTest::keyClick(form.ok, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(form.ok, &repeat);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(form.ok, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(form.ok, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(form.ok, Qt::Key_Space);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(SpeedButton, ItsShortcutPressesItWithoutTakingTheFocusAndItsHintNamesTheKey) {
+    ButtonForm form;
+    auto* gear = new TSpeedButton(&form, "Gear");
+    gear->SetBounds(100, 40, 23, 22);
+    int clicks = 0;
+    gear->OnClick = [&clicks](TObject*) { ++clicks; };
+    gear->SetHint(QStringLiteral("Настройки"));
+    gear->SetShowHint(true);
+    EXPECT_EQ(gear->toolTip(), QStringLiteral("Настройки"));
+    gear->SetShortCut(QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(gear->toolTip(), QStringLiteral("Настройки (F2)"));
+    EXPECT_EQ(gear->Hint(), QStringLiteral("Настройки"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.edit->setFocus();
+    QTest::keyClick(form.edit, Qt::Key_F2);
+    QTRY_COMPARE(clicks, 1);
+    EXPECT_TRUE(form.edit->hasFocus());
+    EXPECT_EQ(gear->focusPolicy(), Qt::NoFocus);
+    // Without hints shown the key is not named either.
+    gear->SetShowHint(false);
+    EXPECT_TRUE(gear->toolTip().isEmpty());
 }
 
 TEST(Bitmap, MagentaIsTransparentAndTheRestOpaque) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/core/Exception.h"
+
+#include <QString>
+
+// What a failure of the database means for the person at the window and what to do about it,
+// in Russian, chosen by the engine's error codes; empty for a failure it has no advice for. Its
+// first line says what happened, briefly.
+QString ErrorAdvice(const Exception& error);
+
+// The text a failure is shown with: its advice first, then, below an empty line, the
+// failure's own message; the message alone where there is no advice.
+QString AdvisedMessage(const Exception& error);

@@ -1,0 +1,229 @@
+// The advice a failure is shown with, for failures the engine itself raises: chosen by the
+// codes of its status vector, whatever its English text says.
+#include "purge/ErrorAdvice.h"
+
+#include "platform/ibx/EIBError.h"
+#include "tests/platform/ibx/HeldLock.h"
+#include "tests/platform/ibx/IbxConnection.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <ibase.h>
+#include <thread>
+
+namespace {
+
+const QString Unreachable =
+    QStringLiteral("Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него "
+                   "работает, и повторите.");
+const QString NoDatabaseFile =
+    QStringLiteral("База данных не найдена.\nПроверьте путь к базе данных в настройках: файла "
+                   "нет, он недоступен или это не база данных.");
+const QString WrongLogin = QStringLiteral("Неверный логин или пароль.\nПроверьте их в настройках.");
+const QString NoRights = QStringLiteral(
+    "Нет прав на таблицы базы данных.\nУкажите в настройках пользователя, которому разрешено "
+    "удалять записи, или обратитесь к администратору базы данных.");
+const QString RecordsHeld =
+    QStringLiteral("Записи заняты другим пользователем базы данных. Повторите удаление позже.");
+const QString NotTheHostDatabase =
+    QStringLiteral("Это не база данных ЖТЛ.\nВ ней нет нужной таблицы или поля. Проверьте путь "
+                   "к базе данных в настройках.");
+const QString Cancelled = QStringLiteral("Операция прервана.\nПовторите её.");
+
+using Reach = ItemsDatabase::Reach;
+
+// A failure the engine raises, caused afresh in a folder of the test's own.
+struct EngineFailure {
+    const char* name;
+    Reach reach;
+    std::function<void(ItemsDatabase& items, const QString& user, const QString& password)> cause;
+    QString advice;
+};
+
+void OpenWithTransaction(IbxConnection& connection, const ItemsDatabase& items, const QString& user,
+                         const QString& password, std::initializer_list<const char*> parameters) {
+    for (const char* parameter : parameters)
+        connection.Transaction.Params.Add(QString::fromLatin1(parameter));
+    connection.Open(items.Name(), user, password);
+}
+
+const EngineFailure EngineFailures[] = {
+    {"ServerNotListening", Reach::Embedded,
+     [](ItemsDatabase&, const QString&, const QString&) {
+         IbxConnection connection;
+         connection.Open(
+             QStringLiteral("localhost/%1:/nowhere/zhtl.fdb").arg(testserver::ClosedPort()),
+             QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+     },
+     Unreachable},
+    {"MissingFile", Reach::Embedded,
+     [](ItemsDatabase& items, const QString&, const QString&) {
+         IbxConnection connection;
+         connection.Open(items.Name() + QStringLiteral(".missing"));
+     },
+     NoDatabaseFile},
+    {"FileThatIsNoDatabase", Reach::Embedded,
+     [](ItemsDatabase& items, const QString&, const QString&) {
+         const QString path = items.Name() + QStringLiteral(".txt");
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(QByteArray(64 * 1024, 'x'));
+         file.close();
+         IbxConnection connection;
+         connection.Open(path);
+     },
+     NoDatabaseFile},
+    {"WrongPassword", Reach::Server,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         IbxConnection connection;
+         connection.Open(items.Name(), user, password + QStringLiteral("-wrong"));
+     },
+     WrongLogin},
+    {"UnknownUser", Reach::Server,
+     [](ItemsDatabase& items, const QString&, const QString& password) {
+         IbxConnection connection;
+         connection.Open(items.Name(), QStringLiteral("NOBODY_HERE"), password);
+     },
+     WrongLogin},
+    {"NoRightsToTheTable", Reach::Embedded,
+     [](ItemsDatabase& items, const QString&, const QString&) {
+         IbxConnection connection;
+         connection.Open(items.Name(), QStringLiteral("CLERK"));
+         connection.Execute(QStringLiteral("delete from items"));
+     },
+     NoRights},
+    // Another user changed the row and committed after this transaction began.
+    {"UpdateConflict", Reach::Embedded,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         IbxConnection connection;
+         OpenWithTransaction(connection, items, user, password, {"concurrency", "write", "wait"});
+         connection.Integer(QStringLiteral("select count(*) as n from items"));
+         IbxConnection other;
+         other.Open(items.Name(), user, password);
+         other.Execute(QStringLiteral("update items set id = id where id = 2"));
+         other.Transaction.Commit();
+         connection.Execute(QStringLiteral("delete from items"));
+     },
+     RecordsHeld},
+    // Another user holds the row longer than this transaction waits.
+    {"LockTimeout", Reach::Embedded,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
+                             user, password);
+         IbxConnection connection;
+         OpenWithTransaction(connection, items, user, password,
+                             {"concurrency", "write", "wait", "lock_timeout=1"});
+         connection.Execute(QStringLiteral("delete from items"));
+     },
+     RecordsHeld},
+    {"LockConflictWithoutWaiting", Reach::Server,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
+                             user, password);
+         IbxConnection connection;
+         OpenWithTransaction(connection, items, user, password,
+                             {"read_committed", "rec_version", "write", "nowait"});
+         connection.Execute(QStringLiteral("delete from items"));
+     },
+     RecordsHeld},
+    {"MissingTable", Reach::Embedded,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         IbxConnection connection;
+         connection.Open(items.Name(), user, password);
+         connection.Integer(QStringLiteral("select count(*) as n from rpo"));
+     },
+     NotTheHostDatabase},
+    {"MissingColumn", Reach::Server,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         IbxConnection connection;
+         connection.Open(items.Name(), user, password);
+         connection.Integer(QStringLiteral("select count(parent_id) as n from items"));
+     },
+     NotTheHostDatabase},
+    // A delete waiting for a held row is stopped from another thread.
+    {"CancelledStatement", Reach::Embedded,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
+                             user, password);
+         IbxConnection connection;
+         connection.Open(items.Name(), user, password);
+         auto deleting = std::async(std::launch::async, [&connection] {
+             connection.Execute(QStringLiteral("delete from items"));
+         });
+         // Until the stop catches the delete running: before it runs a stop does nothing.
+         while (deleting.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+             connection.Database.CancelOperation();
+         deleting.get();
+     },
+     Cancelled},
+};
+
+class ErrorAdviceForEngineFailure : public ::testing::TestWithParam<EngineFailure> {};
+
+TEST_P(ErrorAdviceForEngineFailure, SaysWhatToDoFirstAndKeepsTheEnginesText) {
+    const EngineFailure& failure = GetParam();
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    if (failure.reach == Reach::Server) {
+        ASSERT_TRUE(testserver::Answers());
+        user = testserver::User();
+        password = testserver::Password();
+    }
+    ItemsDatabase items(failure.reach);
+    try {
+        failure.cause(items, user, password);
+        FAIL() << "the engine raised nothing";
+    } catch (const EIBError& error) {
+        ASSERT_FALSE(error.ErrorCodes.empty()) << error.what();
+        EXPECT_EQ(error.ErrorCodes.front(), error.IBErrorCode);
+        EXPECT_EQ(ErrorAdvice(error), failure.advice) << error.what();
+        EXPECT_EQ(AdvisedMessage(error), failure.advice + QStringLiteral("\n\n") + error.Message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, ErrorAdviceForEngineFailure, ::testing::ValuesIn(EngineFailures),
+                         [](const ::testing::TestParamInfo<EngineFailure>& info) {
+                             return info.param.name;
+                         });
+
+// What the fixture cannot make the engine do: a server that stops answering in the middle of
+// a run, and failures that have no advice.
+TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
+    const struct {
+        std::vector<long> codes;
+        QString advice;
+    } cases[] = {
+        {{isc_network_error, isc_net_read_err}, Unreachable},
+        {{isc_net_write_err}, Unreachable},
+        {{isc_lost_db_connection}, Unreachable},
+        {{isc_att_shutdown}, Unreachable},
+        {{isc_io_error, isc_io_open_err}, NoDatabaseFile},
+        {{isc_deadlock, isc_update_conflict, isc_concurrent_transaction}, RecordsHeld},
+        {{isc_dsql_error, isc_sqlerr, isc_dsql_relation_err}, NotTheHostDatabase},
+        // A file that fails to be written is no missing file.
+        {{isc_io_error, isc_io_write_err}, QString()},
+        {{isc_dsql_error, isc_sqlerr}, QString()},
+        {{}, QString()},
+    };
+    for (const auto& each : cases) {
+        const EIBError error(QStringLiteral("engine text"), 0,
+                             each.codes.empty() ? 0 : each.codes.front(), each.codes);
+        EXPECT_EQ(ErrorAdvice(error), each.advice) << each.codes.size();
+    }
+}
+
+TEST(ErrorAdvice, AFailureWithoutAdviceKeepsItsMessageAlone) {
+    const Exception plain(QStringLiteral("Не удалось записать data.ini"));
+    EXPECT_EQ(ErrorAdvice(plain), QString());
+    EXPECT_EQ(AdvisedMessage(plain), plain.Message);
+    const EIBError ours(QStringLiteral("База данных не подключена"));
+    EXPECT_EQ(AdvisedMessage(ours), ours.Message);
+}
+
+} // namespace
