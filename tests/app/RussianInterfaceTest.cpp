@@ -7,6 +7,7 @@
 #include "platform/forms/TEdit.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TOpenDialog.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
@@ -38,24 +39,18 @@ protected:
     }
 };
 
-QStringList MessageBoxCaptions(int flags) {
-    QStringList captions;
-    Application->AnswerNextModal([&captions](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons())
-            captions << button->text();
-        box->buttons().constFirst()->click();
-    });
+QStringList MessageBoxCaptions(int flags, QMessageBox::StandardButton answer) {
+    const auto seen = AnswerMessageBox(answer);
     Application->MessageBox(QStringLiteral("Удалить?"), QStringLiteral("Удалить записи?"), flags);
+    QStringList captions = seen->ButtonTexts;
     captions.sort();
     return captions;
 }
 
 TEST_F(RussianInterface, MessageBoxesAnswerDaNetAndOk) {
-    EXPECT_EQ(MessageBoxCaptions(TApplication::MB_YESNO),
+    EXPECT_EQ(MessageBoxCaptions(TApplication::MB_YESNO, QMessageBox::No),
               (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
-    EXPECT_EQ(MessageBoxCaptions(TApplication::MB_OK | TApplication::MB_ICONERROR),
+    EXPECT_EQ(MessageBoxCaptions(TApplication::MB_OK | TApplication::MB_ICONERROR, QMessageBox::Ok),
               QStringList{QStringLiteral("OK")});
 }
 

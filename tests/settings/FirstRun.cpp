@@ -4,19 +4,10 @@
 // XDG_DATA_HOME, as for the program.
 #include "platform/core/Exception.h"
 #include "settings/SettingsFile.h"
+#include "tests/support/StartTogether.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-void SleepUntil(qint64 milliseconds) {
-    const timespec at{static_cast<time_t>(milliseconds / 1000),
-                      static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
-} // namespace
 
 int main(int argc, char** argv) {
     const QCoreApplication application(argc, argv);

@@ -20,8 +20,10 @@ std::shared_ptr<MessageBoxSeen> AnswerMessageBox(QMessageBox::StandardButton but
         seen->Title = box->windowTitle();
         seen->Text = box->text();
         seen->Icon = box->icon();
-        for (QAbstractButton* each : box->buttons())
+        for (QAbstractButton* each : box->buttons()) {
             seen->Buttons << box->standardButton(each);
+            seen->ButtonTexts << each->text();
+        }
         QAbstractButton* target = box->button(button);
         if (!target) {
             ADD_FAILURE() << "the message box has no such button";

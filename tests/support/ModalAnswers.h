@@ -14,6 +14,8 @@ struct MessageBoxSeen {
     QString Text;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> Buttons;
+    // As they read, in the language of the program.
+    QStringList ButtonTexts;
 };
 
 // While it lives, any modal window that opens is recorded and closed: for steps that must

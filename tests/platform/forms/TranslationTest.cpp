@@ -1,8 +1,6 @@
 #include "platform/forms/TApplication.h"
+#include "tests/support/ModalAnswers.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,17 +8,11 @@ namespace {
 TEST(Translation, TheStandardButtonsSpeakTheUsersLanguage) {
     ASSERT_EQ(QLocale::system().language(), QLocale::Russian) << "run with LANG=ru_RU.UTF-8";
     Application->Initialize();
-    QStringList captions;
-    Application->AnswerNextModal([&captions](QWidget* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons())
-            captions << button->text();
-        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
-    });
+    const auto seen = AnswerMessageBox(QMessageBox::No);
     EXPECT_EQ(Application->MessageBox(QStringLiteral("Удалить?"), QStringLiteral("Удалить записи?"),
                                       TApplication::MB_YESNO),
               TApplication::IDNO);
+    QStringList captions = seen->ButtonTexts;
     captions.sort();
     EXPECT_EQ(captions, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
 }

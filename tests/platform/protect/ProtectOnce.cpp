@@ -3,19 +3,10 @@
 // that runs started one after another meet, then prints the sealed text.
 #include "platform/core/Exception.h"
 #include "platform/protect/TDataProtection.h"
+#include "tests/support/StartTogether.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-void SleepUntil(qint64 milliseconds) {
-    const timespec at{static_cast<time_t>(milliseconds / 1000),
-                      static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) != 0) {
-    }
-}
-} // namespace
 
 int main(int argc, char** argv) {
     const QCoreApplication application(argc, argv);
