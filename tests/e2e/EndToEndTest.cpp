@@ -54,12 +54,19 @@ QString Artefacts() {
 class EndToEnd : public testing::Test {
 protected:
     // Bare, or under the window manager the run names (RPO_E2E_WINDOW_MANAGER).
+    // A display that cannot be had fails each test: a failure of the suite's own set-up would
+    // read as skipped tests.
     static void SetUpTestSuite() {
-        display = std::make_unique<XDisplay>(qEnvironmentVariable("RPO_E2E_WINDOW_MANAGER"));
+        try {
+            display = std::make_unique<XDisplay>(qEnvironmentVariable("RPO_E2E_WINDOW_MANAGER"));
+        } catch (const std::exception& error) {
+            displayFailure = error.what();
+        }
     }
     static void TearDownTestSuite() { display.reset(); }
 
     void SetUp() override {
+        ASSERT_TRUE(display) << displayFailure;
         // data.ini lives beside the executable: each test runs its own copy.
         program = dir.filePath(QStringLiteral("rpo-purge"));
         ASSERT_TRUE(QFile::copy(BuiltProgram(), program)) << BuiltProgram();
@@ -181,6 +188,7 @@ protected:
     }
 
     static std::unique_ptr<XDisplay> display;
+    static std::string displayFailure;
     QTemporaryDir dir;
     QString program;
     QString database;
@@ -188,6 +196,7 @@ protected:
 };
 
 std::unique_ptr<XDisplay> EndToEnd::display;
+std::string EndToEnd::displayFailure;
 
 // An isql session of the test user that runs `statement` on the served `database` and keeps
 // its transaction open, holding what it changed until the session ends.

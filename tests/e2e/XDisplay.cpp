@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -23,6 +24,23 @@ Window ParentOf(Display* x, Window window) {
     if (children)
         XFree(children);
     return parent;
+}
+
+// The first keycode the server leaves without symbols, 0 when none is left.
+KeyCode UnusedKeycode(Display* x) {
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(x, &first, &last);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    KeyCode unused = 0;
+    for (int code = first; code <= last && unused == 0; ++code) {
+        const KeySym* symbols = map + static_cast<std::ptrdiff_t>(code - first) * perCode;
+        if (std::all_of(symbols, symbols + perCode, [](KeySym each) { return each == NoSymbol; }))
+            unused = static_cast<KeyCode>(code);
+    }
+    XFree(map);
+    return unused;
 }
 
 } // namespace
@@ -172,7 +190,29 @@ bool XDisplay::WaitForFocus(unsigned long window) const {
 // release alone whether to send it to the window, and a key that closes the window on its
 // press would get its release sent to a window that is gone, leaving the key held down and
 // repeating into the next window.
+// A key the keymap has no keycode for (a Cyrillic letter, say) gets one of its own for good.
+// Left to xdotool, it would be bound for the one press and taken back straight after, and a
+// program that reads the new keymap only after that sees a key without a symbol: an
+// accelerator such as Alt+О then does nothing.
+void XDisplay::BindKeys(const QStringList& keys) const {
+    Display* x = AsDisplay(display);
+    for (const QString& combination : keys) {
+        const QString name = combination.section(QLatin1Char('+'), -1);
+        const KeySym symbol = XStringToKeysym(name.toLatin1().constData());
+        if (symbol == NoSymbol || XKeysymToKeycode(x, symbol) != 0)
+            continue;
+        const KeyCode code = UnusedKeycode(x);
+        if (code == 0)
+            throw std::runtime_error("no keycode left for " + name.toStdString());
+        KeySym lowerAndUpper[2] = {NoSymbol, NoSymbol};
+        XConvertCase(symbol, &lowerAndUpper[0], &lowerAndUpper[1]);
+        XChangeKeyboardMapping(x, code, 2, lowerAndUpper, 1);
+    }
+    XSync(x, False);
+}
+
 void XDisplay::Keys(unsigned long window, const QStringList& keys) const {
+    BindKeys(keys);
     QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
     if (!WaitForFocus(window))
         arguments << QStringLiteral("--window") << QString::number(window);

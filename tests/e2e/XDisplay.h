@@ -50,6 +50,7 @@ private:
     static constexpr int FocusTimeoutMs = 10000;
 
     QString Xdotool(const QStringList& arguments) const;
+    void BindKeys(const QStringList& keys) const;
     bool HasFocus(unsigned long window) const;
     // Whether the window got the focus.
     bool WaitForFocus(unsigned long window) const;
