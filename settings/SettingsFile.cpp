@@ -6,8 +6,6 @@
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
 
-#include <QCoreApplication>
-
 namespace {
 const QString unnamedSection;
 const QString baseSection = QStringLiteral("Base");
@@ -60,10 +58,6 @@ SettingsFile::SettingsFile(QString fileName) : fileName(std::move(fileName)) {}
 
 QString SettingsFile::DefaultDatabaseFile() {
     return defaultDatabaseFile;
-}
-
-QString SettingsFile::FileNextToExecutable() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini");
 }
 
 QStringList SettingsFile::Load(tsys& record, Placement defaults,

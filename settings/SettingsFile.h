@@ -20,7 +20,6 @@ public:
     explicit SettingsFile(QString fileName);
 
     static QString DefaultDatabaseFile();
-    static QString FileNextToExecutable();
 
     // Reads Left and Top and hands them to place before anything else is read, then fills the
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A

@@ -13,5 +13,5 @@ struct tsys {
     TDateTime Data2;
     // The sealed password as data.ini holds it, when it could not be opened: Pass is then
     // empty, and while it stays empty the stored text is written back as it was.
-    QString UnreadablePass;
+    QString UnreadablePass{};
 };

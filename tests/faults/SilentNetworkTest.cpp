@@ -219,9 +219,10 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     EXPECT_LT(SinceTheStop(), StopBoundMs);
     QTest::qWait(100);
     EXPECT_EQ(form1->isVisible(), GetParam() != StopBy::CloseBox);
-    if (boxes)
+    if (boxes) {
         EXPECT_EQ(boxes->Seen(),
                   QStringList{QStringLiteral("Удаление отменено, ничего не удалено.")});
+    }
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     ExpectEveryRow();
 }

@@ -8,7 +8,6 @@
 #include "tests/support/ForeignText.h"
 #include "tests/support/TestFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -267,16 +266,6 @@ TEST_F(SettingsFileTest, PasswordThatCannotBeProtectedIsNotWritten) {
     EXPECT_THROW(SettingsFile(IniPath()).Save({1, 2}, record, QDate(2013, 1, 1), QDate(2013, 1, 1)),
                  Exception);
     EXPECT_FALSE(testfiles::Read(IniPath()).contains("masterkey"));
-}
-
-TEST(SettingsFileLocationTest, IsDataIniBesideTheExecutable) {
-    int argc = 1;
-    char name[] = "SettingsFileTest";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication app(argc, argv);
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    EXPECT_EQ(SettingsFile::FileNextToExecutable(),
-              QFileInfo(executable).absolutePath() + "/data.ini");
 }
 
 } // namespace

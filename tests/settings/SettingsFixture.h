@@ -22,8 +22,8 @@ struct LoadedSettings {
     QDate Data1;
     QDate Data2;
     // A sealed password that did not open, and what the user is told.
-    QString UnreadablePass;
-    QStringList Notices;
+    QString UnreadablePass{};
+    QStringList Notices{};
 
     bool operator==(const LoadedSettings&) const = default;
 };
