@@ -63,3 +63,42 @@ std::array<QString, 3> PurgeStatements(const QDate& first, const QDate& last,
             QStringLiteral("delete from REMITTANCE where ") +
                 RemittanceRangeCondition(first, last)};
 }
+
+PurgeForm PurgeFormFor(const std::optional<FirebirdVersion>& server) {
+    return server && *server >= FirebirdVersion{2, 5} ? PurgeForm::OneItemLoop
+                                                      : PurgeForm::SeparateDeletes;
+}
+
+namespace {
+
+QString SelectedItems(const QDate& first, const QDate& last) {
+    return QStringLiteral("select ID from RPO where ") + RpoRangeCondition(first, last);
+}
+
+// Deletes through the cursor, so each item costs one fetch of the range's scan, and its
+// payment sums one lookup by their key.
+QString ItemLoop(const QDate& first, const QDate& last) {
+    return QStringLiteral("execute block as declare variable ITEM_ID type of column RPO.ID; "
+                          "begin for ") +
+           SelectedItems(first, last) +
+           QStringLiteral(" into :ITEM_ID as cursor ITEMS do begin delete from RPOPAYSUM_VALUES "
+                          "where RPOID = :ITEM_ID; delete from RPO where current of ITEMS; end "
+                          "end");
+}
+
+} // namespace
+
+std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& last, PurgeForm form) {
+    PurgeStatement transfers{QStringLiteral("delete from REMITTANCE where ") +
+                                 RemittanceRangeCondition(first, last),
+                             {PurgedTable::Transfers}};
+    if (form == PurgeForm::OneItemLoop)
+        return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}},
+                std::move(transfers)};
+    return {{QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
+                 SelectedItems(first, last) + QStringLiteral(")"),
+             {PurgedTable::PaySums}},
+            {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
+             {PurgedTable::Items}},
+            std::move(transfers)};
+}

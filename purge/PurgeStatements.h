@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 // The five statements that count and delete the records of a date range, first to last day,
 // both inclusive. An item goes when no other item names it as its parent, a transfer when no
@@ -36,3 +37,28 @@ PaySumDeletion PaySumDeletionFor(const std::optional<FirebirdVersion>& server);
 // the second, by the same condition.
 std::array<QString, 3> PurgeStatements(const QDate& first, const QDate& last,
                                        PaySumDeletion paySums);
+
+// Which table a delete removes rows from.
+enum class PurgedTable { PaySums, Items, Transfers };
+
+struct PurgeStatement {
+    QString Text;
+    // The tables it removes rows from, in the order it first reaches them.
+    std::vector<PurgedTable> Tables;
+};
+
+// How the items and their payment sums go. Separately: the payment sums of the selected
+// items by subquery, then the items, each statement scanning the range and testing every item
+// of it for children. In one loop: one scan of the range that deletes each selected item right
+// after its payment sums, through their keys. Its cursor, like the plain delete, ignores the
+// statement's own deletes from Firebird 3 on, so a parent whose child went earlier in the loop
+// stays.
+enum class PurgeForm { SeparateDeletes, OneItemLoop };
+
+// The form the server of the connection runs: one loop from Firebird 2.5 on, separate deletes
+// on an older or unknown server (InterBase tells no Firebird version).
+PurgeForm PurgeFormFor(const std::optional<FirebirdVersion>& server);
+
+// In the order they must run, in one transaction; the transfers go last, so that those only the
+// removed items referred to go too.
+std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& last, PurgeForm form);

@@ -144,6 +144,67 @@ TEST(PurgeStatementsTest, TheFormChangesOnlyTheFirstDelete) {
     EXPECT_EQ(bySubquery[2], perItem[2]);
 }
 
+QStringList Texts(const std::vector<PurgeStatement>& statements) {
+    QStringList texts;
+    for (const PurgeStatement& statement : statements)
+        texts << statement.Text;
+    return texts;
+}
+
+TEST(PurgeStatementsTest, OneItemLoopDeletesEachItemAfterItsPaySumsThenTheTransfers) {
+    const auto statements = PurgeStatements({2013, 3, 5}, {2013, 3, 5}, PurgeForm::OneItemLoop);
+    EXPECT_EQ(Texts(statements),
+              QStringList({QStringLiteral(
+                               "execute block as declare variable ITEM_ID type of column RPO.ID; "
+                               "begin for select ID from RPO where (DOCDATE >= '05.03.2013') AND "
+                               "DOCDATE <= '05.03.2013' AND NOT EXISTS (select 1 from RPO c where "
+                               "c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do begin "
+                               "delete from RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from "
+                               "RPO where current of ITEMS; end end"),
+                           Delete3({2013, 3, 5}, {2013, 3, 5})}));
+    ASSERT_EQ(statements.size(), 2U);
+    EXPECT_EQ(statements[0].Tables,
+              std::vector<PurgedTable>({PurgedTable::PaySums, PurgedTable::Items}));
+    EXPECT_EQ(statements[1].Tables, std::vector<PurgedTable>({PurgedTable::Transfers}));
+}
+
+TEST(PurgeStatementsTest, SeparateDeletesAreTheThreeDeletesInTheirOrder) {
+    const auto statements = PurgeStatements(January1, January31, PurgeForm::SeparateDeletes);
+    EXPECT_EQ(Texts(statements),
+              QStringList({Delete1BySubquery(January1, January31), Delete2(January1, January31),
+                           Delete3(January1, January31)}));
+    ASSERT_EQ(statements.size(), 3U);
+    EXPECT_EQ(statements[0].Tables, std::vector<PurgedTable>({PurgedTable::PaySums}));
+    EXPECT_EQ(statements[1].Tables, std::vector<PurgedTable>({PurgedTable::Items}));
+    EXPECT_EQ(statements[2].Tables, std::vector<PurgedTable>({PurgedTable::Transfers}));
+}
+
+struct FormCase {
+    const char* name;
+    std::optional<FirebirdVersion> server;
+    PurgeForm expected;
+};
+
+void PrintTo(const FormCase& server, std::ostream* out) {
+    *out << server.name;
+}
+
+class PurgeFormForTest : public testing::TestWithParam<FormCase> {};
+
+TEST_P(PurgeFormForTest, TakesTheLoopFromFirebird25On) {
+    EXPECT_EQ(PurgeFormFor(GetParam().server), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PurgeFormForTest,
+    testing::Values(FormCase{"NoFirebirdVersion", std::nullopt, PurgeForm::SeparateDeletes},
+                    FormCase{"Firebird1_5", FirebirdVersion{1, 5}, PurgeForm::SeparateDeletes},
+                    FormCase{"Firebird2_1", FirebirdVersion{2, 1}, PurgeForm::SeparateDeletes},
+                    FormCase{"Firebird2_5", FirebirdVersion{2, 5}, PurgeForm::OneItemLoop},
+                    FormCase{"Firebird3_0", FirebirdVersion{3, 0}, PurgeForm::OneItemLoop},
+                    FormCase{"Firebird5_0", FirebirdVersion{5, 0}, PurgeForm::OneItemLoop}),
+    [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
+
 struct ServerCase {
     const char* name;
     std::optional<FirebirdVersion> server;
