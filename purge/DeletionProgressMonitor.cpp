@@ -37,15 +37,19 @@ struct DeletionProgressMonitor::State {
     bool stopping = false;
     bool finished = false;
     DeletedRows deleted;
+    DeletionProgressMonitor::TReadingEvent onReading;
 
     // False once stopping.
     bool WaitFor(std::chrono::milliseconds interval) {
         std::unique_lock lock(mutex);
         return !changed.wait_for(lock, interval, [this] { return stopping; });
     }
+    // Under the lock, so that a reading taken as the watch stops reaches no one.
     void Store(const DeletedRows& reading) {
         const std::lock_guard lock(mutex);
         deleted = reading;
+        if (onReading && !stopping)
+            onReading(reading);
     }
     void Finish() {
         const std::lock_guard lock(mutex);
@@ -106,8 +110,10 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database, qint
 }
 
 DeletionProgressMonitor::DeletionProgressMonitor(Database database, qint64 attachmentId,
-                                                 std::chrono::milliseconds interval)
+                                                 std::chrono::milliseconds interval,
+                                                 TReadingEvent onReading)
     : state(std::make_shared<State>()) {
+    state->onReading = std::move(onReading);
     std::thread([state = state, database = std::move(database), attachmentId, interval] {
         Watch(*state, database, attachmentId, interval);
         state->Finish();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // Rows a connection has deleted so far, per table.
@@ -28,12 +29,16 @@ public:
         QString Password;
     };
 
+    // Called on the watching thread with each reading; never once the destructor has returned.
+    using TReadingEvent = std::function<void(const DeletedRows& deleted)>;
+
     static constexpr std::chrono::milliseconds DefaultInterval{400};
 
     // Begins watching the connection `attachmentId`. It connects only after the first
     // interval, so that a deletion over by then costs no connection.
     DeletionProgressMonitor(Database database, qint64 attachmentId,
-                            std::chrono::milliseconds interval = DefaultInterval);
+                            std::chrono::milliseconds interval = DefaultInterval,
+                            TReadingEvent onReading = nullptr);
     // Stops watching. Waits briefly for the watching thread, never for a server that does not
     // answer: such a thread is left to end on its own.
     ~DeletionProgressMonitor();

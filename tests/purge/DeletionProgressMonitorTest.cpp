@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <vector>
 
 namespace {
 
