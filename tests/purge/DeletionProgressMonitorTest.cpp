@@ -134,12 +134,30 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
 TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
     Connection other(login);
     Connection watched(login);
-    const DeletionProgressMonitor monitor(
-        login, DeletionProgressMonitor::AttachmentOf(watched.query), Interval);
-    EXPECT_EQ(monitor.Deleted(), DeletedRows{});
-    other.Execute(QStringLiteral("delete from REMITTANCE where ID <= 10"));
-    watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
-    EXPECT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
+    std::mutex guard;
+    std::vector<DeletedRows> readings;
+    const auto seen = [&] {
+        const std::lock_guard lock(guard);
+        return readings;
+    };
+    {
+        const DeletionProgressMonitor monitor(login,
+                                              DeletionProgressMonitor::AttachmentOf(watched.query),
+                                              Interval, [&](const DeletedRows& deleted) {
+                                                  const std::lock_guard lock(guard);
+                                                  readings.push_back(deleted);
+                                              });
+        EXPECT_EQ(monitor.Deleted(), DeletedRows{});
+        other.Execute(QStringLiteral("delete from REMITTANCE where ID <= 10"));
+        watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
+        EXPECT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
+    }
+    // Each reading went to the event too, and none came once the monitor had gone.
+    const std::vector<DeletedRows> before = seen();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), (DeletedRows{2, 0, 0}));
+    std::this_thread::sleep_for(5 * Interval);
+    EXPECT_EQ(seen().size(), before.size());
     other.transaction.Rollback();
     watched.transaction.Rollback();
 }
