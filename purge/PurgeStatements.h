@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QString>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -19,24 +18,6 @@ QString RemittanceRangeCondition(const QDate& first, const QDate& last);
 
 QString RpoCountQuery(const QDate& first, const QDate& last);
 QString RemittanceCountQuery(const QDate& first, const QDate& last);
-
-// How the first delete finds the payment sums of the selected items. By subquery it is one
-// plain delete, but the engine (up to Firebird 4 at least) tests every payment sum of the
-// database against the items, whatever the range. Per selected item it is a block that walks
-// the selected items and deletes the sums of each through their key, so it costs what it
-// removes; it needs a server that runs such a block.
-enum class PaySumDeletion { BySubquery, PerSelectedItem };
-
-// The form the server of the connection runs: per selected item from Firebird 2.5 on, by
-// subquery on an older or unknown server (InterBase tells no Firebird version).
-PaySumDeletion PaySumDeletionFor(const std::optional<FirebirdVersion>& server);
-
-// In the order they must run, in one transaction: the payment sums of the selected items (found
-// through the items, so before them), the items, then the transfers (which then include those
-// that only the removed items referred to). Both forms of the first select the same items as
-// the second, by the same condition.
-std::array<QString, 3> PurgeStatements(const QDate& first, const QDate& last,
-                                       PaySumDeletion paySums);
 
 // Which table a delete removes rows from.
 enum class PurgedTable { PaySums, Items, Transfers };

@@ -5,7 +5,6 @@
 #include "tests/support/FirebirdFixture.h"
 
 #include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,22 +62,12 @@ QString OurDeletionScript(const QDate& first, const QDate& last,
 struct OurForm {
     const char* name;
     const char* file;
-    std::function<QString(const QDate& first, const QDate& last)> script;
+    PurgeForm form;
 };
 
-const OurForm OurForms[] = {
-    {"NOT EXISTS, one item loop", "item-loop.fdb",
-     [](const QDate& first, const QDate& last) {
-         return OurDeletionScript(first, last, PurgeForm::OneItemLoop);
-     }},
-    {"NOT EXISTS, separate deletes", "separate.fdb",
-     [](const QDate& first, const QDate& last) {
-         return OurDeletionScript(first, last, PurgeForm::SeparateDeletes);
-     }},
-    {"NOT EXISTS, per selected item", "per-item.fdb", [](const QDate& first, const QDate& last) {
-         const auto statements = PurgeStatements(first, last, PaySumDeletion::PerSelectedItem);
-         return DeletionScript(QStringList(statements.begin(), statements.end()));
-     }}};
+constexpr OurForm OurForms[] = {
+    {"NOT EXISTS, one item loop", "item-loop.fdb", PurgeForm::OneItemLoop},
+    {"NOT EXISTS, separate deletes", "separate.fdb", PurgeForm::SeparateDeletes}};
 
 QList<qint64> Without(QList<qint64> all, const QList<qint64>& removed) {
     for (const qint64 id : removed)
@@ -167,7 +156,7 @@ TEST_P(PurgeSelectionTest, DeletesLeaveTheSameSurvivorsAsTheNotInForm) {
 
     for (const OurForm& form : OurForms) {
         const QString ours = Copy(QString::fromLatin1(form.file));
-        firebird::RunScript(ours, form.script(range.first, range.last));
+        firebird::RunScript(ours, OurDeletionScript(range.first, range.last, form.form));
         ExpectRows(RowsOf(ours), expected, form.name);
     }
 }

@@ -52,16 +52,13 @@ void PrintTo(const StatementCase& statement, std::ostream* out) {
 }
 
 QString Delete1BySubquery(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::BySubquery)[0];
-}
-QString Delete1PerSelectedItem(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[0];
+    return PurgeStatements(first, last, PurgeForm::SeparateDeletes).at(0).Text;
 }
 QString Delete2(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[1];
+    return PurgeStatements(first, last, PurgeForm::SeparateDeletes).at(1).Text;
 }
 QString Delete3(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[2];
+    return PurgeStatements(first, last, PurgeForm::SeparateDeletes).at(2).Text;
 }
 
 class StatementTextTest : public testing::TestWithParam<StatementCase> {};
@@ -96,21 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "delete from RPOPAYSUM_VALUES where RPOID in (select ID from RPO where "
                       "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
                       "(select 1 from RPO c where c.PARENT_ID = RPO.ID))"},
-        StatementCase{"Delete1PerSelectedItem", Delete1PerSelectedItem, January1, January31,
-                      "execute block as declare variable ITEM_ID type of column RPO.ID; begin "
-                      "for select ID from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
-                      "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
-                      "RPO.ID) into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
-                      ":ITEM_ID; end"},
-        StatementCase{"Delete1PerSelectedItemOfOneDay",
-                      Delete1PerSelectedItem,
-                      {2013, 3, 5},
-                      {2013, 3, 5},
-                      "execute block as declare variable ITEM_ID type of column RPO.ID; begin "
-                      "for select ID from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE <= "
-                      "'05.03.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
-                      "RPO.ID) into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
-                      ":ITEM_ID; end"},
         StatementCase{"Delete2", Delete2, January1, January31,
                       "delete from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
                       "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
@@ -134,15 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "REMITTANCEDATE <= '09.03.2013' AND NOT EXISTS (select 1 from RPO r where "
                       "r.REMITTANCE_ID = REMITTANCE.ID)"}),
     [](const testing::TestParamInfo<StatementCase>& info) { return info.param.name; });
-
-// Only the first delete has two forms; the items and transfers go by the same statements.
-TEST(PurgeStatementsTest, TheFormChangesOnlyTheFirstDelete) {
-    const auto bySubquery = PurgeStatements(January1, January31, PaySumDeletion::BySubquery);
-    const auto perItem = PurgeStatements(January1, January31, PaySumDeletion::PerSelectedItem);
-    EXPECT_NE(bySubquery[0], perItem[0]);
-    EXPECT_EQ(bySubquery[1], perItem[1]);
-    EXPECT_EQ(bySubquery[2], perItem[2]);
-}
 
 QStringList Texts(const std::vector<PurgeStatement>& statements) {
     QStringList texts;
@@ -204,33 +177,5 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"Firebird3_0", FirebirdVersion{3, 0}, PurgeForm::OneItemLoop},
                     FormCase{"Firebird5_0", FirebirdVersion{5, 0}, PurgeForm::OneItemLoop}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
-
-struct ServerCase {
-    const char* name;
-    std::optional<FirebirdVersion> server;
-    PaySumDeletion expected;
-};
-
-void PrintTo(const ServerCase& server, std::ostream* out) {
-    *out << server.name;
-}
-
-class PaySumDeletionForTest : public testing::TestWithParam<ServerCase> {};
-
-TEST_P(PaySumDeletionForTest, TakesTheBlockFromFirebird25On) {
-    EXPECT_EQ(PaySumDeletionFor(GetParam().server), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Servers, PaySumDeletionForTest,
-    testing::Values(
-        ServerCase{"NoFirebirdVersion", std::nullopt, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird1_5", FirebirdVersion{1, 5}, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird2_0", FirebirdVersion{2, 0}, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird2_1", FirebirdVersion{2, 1}, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird2_5", FirebirdVersion{2, 5}, PaySumDeletion::PerSelectedItem},
-        ServerCase{"Firebird3_0", FirebirdVersion{3, 0}, PaySumDeletion::PerSelectedItem},
-        ServerCase{"Firebird5_0", FirebirdVersion{5, 0}, PaySumDeletion::PerSelectedItem}),
-    [](const testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
 
 } // namespace
