@@ -32,7 +32,7 @@ public:
     // Called on the watching thread with each reading; never once the destructor has returned.
     using TReadingEvent = std::function<void(const DeletedRows& deleted)>;
 
-    static constexpr std::chrono::milliseconds DefaultInterval{400};
+    static constexpr std::chrono::milliseconds DefaultInterval{500};
 
     // Begins watching the connection `attachmentId`. It connects only after the first
     // interval, so that a deletion over by then costs no connection.
