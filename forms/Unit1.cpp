@@ -34,6 +34,7 @@ const QString CommitStep = QStringLiteral("Сохранение изменени
 const QString DeletedText = QStringLiteral("Удалено %1 из %2");
 const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
 const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
+
 qint64 DeletedFrom(const DeletedRows& deleted, PurgedTable table) {
     switch (table) {
     case PurgedTable::PaySums:
