@@ -432,11 +432,13 @@ TForm1::TRangeCounts TForm1::DeleteSelectedRecords(const QDate& first, const QDa
         PurgeStatements(first, last, PurgeFormFor(IBDatabase1->ServerVersion()));
     {
         DeletionSteps steps(run, expected);
-        const DeletionProgressMonitor monitor(
-            {Settings->File, Settings->Login, Settings->Pass},
-            DeletionProgressMonitor::AttachmentOf(*IBQuery1),
-            DeletionProgressMonitor::DefaultInterval,
-            [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
+        std::optional<DeletionProgressMonitor> monitor;
+        if (DeletionProgressMonitor::CanWatch(IBDatabase1->ServerVersion()))
+            monitor.emplace(
+                DeletionProgressMonitor::Database{Settings->File, Settings->Login, Settings->Pass},
+                DeletionProgressMonitor::AttachmentOf(*IBQuery1),
+                DeletionProgressMonitor::DefaultInterval,
+                [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
         for (const PurgeStatement& statement : statements) {
             steps.Begin(&statement);
             cancellation.Check();

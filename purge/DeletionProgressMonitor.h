@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/ibx/FirebirdVersion.h"
 #include "platform/ibx/TIBQuery.h"
 
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Rows a connection has deleted so far, per table.
 struct DeletedRows {
@@ -47,6 +49,11 @@ public:
 
     // Any thread: the last reading (all zero before the first).
     DeletedRows Deleted() const;
+
+    // Whether the server of a connection keeps the monitoring tables per table (Firebird 3 on).
+    static bool CanWatch(const std::optional<FirebirdVersion>& server) {
+        return server && *server >= FirebirdVersion{3, 0};
+    }
 
     // The id of the connection `query` works on, as the monitoring tables know it. Runs a
     // select in the query's transaction.
