@@ -184,36 +184,44 @@ struct Deletion {
     double afterRead;
 };
 
-// The median of FreshCopies deletions, each on a fresh copy, and the read after the first.
-Deletion TimeOnFreshCopies(const QString& sample, const QString& copy,
-                           const std::function<double()>& deleteCopy) {
-    std::vector<double> seconds;
-    double afterRead = 0;
-    for (int i = 0; i < FreshCopies; ++i) {
-        CopyFresh(sample, copy);
-        seconds.push_back(deleteCopy());
-        if (i == 0)
-            afterRead = Seconds([&] { RunIsql(copy, FullReadScript); });
-    }
-    return {Median(seconds), afterRead};
+// One way of deleting a range on a fresh copy: the copy's path, and the deletion, timed.
+struct Deleter {
+    QString copy;
+    std::function<double()> deleteCopy;
+};
+
+Deleter ProgramDeleter(const QString& work, const Range& range) {
+    QString copy = work + QStringLiteral("/delete-program.fdb");
+    return {copy, [copy, range] {
+                const Program program(copy, range);
+                program.Refresh(); // warm: the pages of the range are read once, as by the refresh
+                return Seconds([&] { program.Delete(); });
+            }};
 }
 
-Deletion ProgramDeletion(const QString& sample, const QString& work, const Range& range) {
-    const QString copy = work + QStringLiteral("/delete-program.fdb");
-    return TimeOnFreshCopies(sample, copy, [&] {
-        const Program program(copy, range);
-        program.Refresh(); // warm: the pages of the range are read once, as by the refresh
-        return Seconds([&] { program.Delete(); });
-    });
+Deleter IsqlDeleter(const QString& copy, const Range& range, const QString& script) {
+    return {copy, [copy, range, script] {
+                RunIsql(copy, CountScript(range)); // warm, as the program's copy
+                return Seconds([&] { RunIsql(copy, script); });
+            }};
 }
 
-Deletion IsqlDeletion(const QString& sample, const QString& work, const Range& range,
-                      const QString& script) {
-    const QString copy = work + QStringLiteral("/delete-isql.fdb");
-    return TimeOnFreshCopies(sample, copy, [&] {
-        RunIsql(copy, CountScript(range)); // warm, as the program's copy
-        return Seconds([&] { RunIsql(copy, script); });
-    });
+// For each way, the median of FreshCopies deletions on fresh copies, the ways taking turns so
+// that a machine busy for a while weighs on each alike; and the first full read after the
+// first deletion of each.
+std::vector<Deletion> TimeOnFreshCopies(const QString& sample, const std::vector<Deleter>& ways) {
+    std::vector<std::vector<double>> seconds(ways.size());
+    std::vector<Deletion> figures(ways.size());
+    for (int i = 0; i < FreshCopies; ++i)
+        for (std::size_t way = 0; way < ways.size(); ++way) {
+            CopyFresh(sample, ways[way].copy);
+            seconds[way].push_back(ways[way].deleteCopy());
+            if (i == 0)
+                figures[way].afterRead = Seconds([&] { RunIsql(ways[way].copy, FullReadScript); });
+        }
+    for (std::size_t way = 0; way < ways.size(); ++way)
+        figures[way].seconds = Median(seconds[way]);
+    return figures;
 }
 
 struct DeletionFigures {
@@ -225,9 +233,13 @@ struct DeletionFigures {
 };
 
 DeletionFigures TimeDelete(const QString& sample, const QString& work, const Range& range) {
-    return {ProgramDeletion(sample, work, range),
-            IsqlDeletion(sample, work, range, OriginalDeleteScript(range)),
-            IsqlDeletion(sample, work, range, LimitDeleteScript(range))};
+    const auto figures = TimeOnFreshCopies(
+        sample,
+        {ProgramDeleter(work, range),
+         IsqlDeleter(work + QStringLiteral("/delete-original.fdb"), range,
+                     OriginalDeleteScript(range)),
+         IsqlDeleter(work + QStringLiteral("/delete-limit.fdb"), range, LimitDeleteScript(range))});
+    return {figures[0], figures[1], figures[2]};
 }
 
 // The program's deletes on one connection of the bench's own, the progress monitor watching
@@ -317,7 +329,9 @@ void Run(const Arguments& arguments) {
     const double referenceMonth =
         arguments.reference.isEmpty()
             ? deleteMonth.program.seconds
-            : ProgramDeletion(arguments.reference, arguments.work, month).seconds;
+            : TimeOnFreshCopies(arguments.reference, {ProgramDeleter(arguments.work, month)})
+                  .front()
+                  .seconds;
     std::printf("refresh: program %.3f s, isql-fb %.3f s (x%.2f)\n", refresh.program, refresh.isql,
                 refresh.Ratio());
     PrintDeletion("one day", deleteDay);
