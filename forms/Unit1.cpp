@@ -414,7 +414,7 @@ void TForm1::DeleteRange() {
     ShowStatus(CountsText(), clWindowText);
 }
 
-// The three deletes stand or fall together: a failure or a stop anywhere before the commit,
+// The deletes stand or fall together: a failure or a stop anywhere before the commit,
 // or a failing commit, rolls back the whole run, so no item loses its payment sums without
 // being deleted itself. Once the commit has begun the deletion is no longer stopped, and once
 // it has succeeded the deletion is done, whatever becomes of the connection. The counts that

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-// The five statements that count and delete the records of a date range, first to last day,
+// The statements that count and delete the records of a date range, first to last day,
 // both inclusive. An item goes when no other item names it as its parent, a transfer when no
 // item refers to it. The dates are the only variable part and enter as DD.MM.YYYY literals.
 
