@@ -1,10 +1,17 @@
-// Times the program's own count refresh and deletions (of a day, a month and six months, each
-// with the refresh after it) against isql-fb running the original statements on copies of the
-// same database, embedded and warm. With a reference sample of another size it also times the
-// program's month there, to show how the deletion grows with the database.
+// Times the program's own count refresh and deletions (of a day, a month, six months and two
+// years, from "Yes" to the new counts) against isql-fb on copies of the same database, embedded
+// and warm, side by side in one run: isql-fb runs the original statements (with NOT EXISTS),
+// and the fastest correct form known, the limit: one loop deleting each item right after its
+// payment sums, the transfers, the two counts in the same transaction, then the commit. Also
+// timed: the first full read of the three tables after the program's purge and after the
+// limit's (what the purge leaves for the next reader to collect), and the deletion with and
+// without its progress monitor watching. With a reference sample of another size it also times
+// the program's month there, to show how the deletion grows with the database.
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
+#include "purge/ConnectDatabase.h"
+#include "purge/DeletionProgressMonitor.h"
 #include "purge/PurgeStatements.h"
 
 #include <QApplication>
@@ -17,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <vector>
@@ -79,15 +87,36 @@ QString CountScript(const Range& range) {
            RemittanceCountQuery(range.first, range.last) + QStringLiteral(";\n");
 }
 
-// The original deletes: the payment sums by subquery. (Their NOT IN conditions would not
-// finish; the NOT EXISTS ones select the same rows.)
+// The original deletes: the payment sums by subquery, the counts after the commit. (Their NOT
+// IN conditions would not finish; the NOT EXISTS ones select the same rows.)
 QString OriginalDeleteScript(const Range& range) {
     QString script;
-    for (const QString& statement :
-         PurgeStatements(range.first, range.last, PaySumDeletion::BySubquery))
-        script += statement + QStringLiteral(";\n");
+    for (const PurgeStatement& statement :
+         PurgeStatements(range.first, range.last, PurgeForm::SeparateDeletes))
+        script += statement.Text + QStringLiteral(";\n");
     return script + QStringLiteral("commit;\n") + CountScript(range);
 }
+
+// The limit, written out here so that a change to the program's statements cannot move it.
+QString LimitDeleteScript(const Range& range) {
+    const QString d1 = DateText(range.first);
+    const QString d2 = DateText(range.last);
+    return QStringLiteral(
+               "set term ^ ;\nexecute block as declare variable ID integer; begin for select ID "
+               "from RPO where (DOCDATE >= '%1') AND DOCDATE <= '%2' AND NOT EXISTS (select 1 "
+               "from RPO c where c.PARENT_ID = RPO.ID) into :ID as cursor C do begin delete from "
+               "RPOPAYSUM_VALUES where RPOID = :ID; delete from RPO where current of C; end "
+               "end^\nset term ; ^\ndelete from REMITTANCE where (REMITTANCEDATE >= '%1') AND "
+               "REMITTANCEDATE <= '%2' AND NOT EXISTS (select 1 from RPO r where "
+               "r.REMITTANCE_ID = REMITTANCE.ID);\n")
+               .arg(d1, d2) +
+           CountScript(range) + QStringLiteral("commit;\n");
+}
+
+// Every row of the three tables, as the next reader after a purge reads them.
+const QString FullReadScript = QStringLiteral(
+    "select count(*), sum(PAYSUM) from RPOPAYSUM_VALUES;\nselect count(*), max(BARCODE) from "
+    "RPO;\nselect count(*), sum(AMOUNT) from REMITTANCE;\n");
 
 void WriteSettings(const QString& database, const Range& range) {
     QFile ini(QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini"));
@@ -149,36 +178,118 @@ Figures TimeRefresh(const QString& sample, const QString& work, const Range& mon
             MedianSeconds(Repeats, [&] { RunIsql(isqlCopy, CountScript(month)); })};
 }
 
-double ProgramDeletion(const QString& sample, const QString& work, const Range& range) {
-    std::vector<double> seconds;
-    for (int i = 0; i < FreshCopies; ++i) {
-        const QString copy = work + QStringLiteral("/delete-program.fdb");
-        CopyFresh(sample, copy);
-        const Program program(copy, range);
-        program.Refresh(); // warm: the pages of the range are read once, as by the refresh
-        seconds.push_back(Seconds([&] { program.Delete(); }));
-    }
-    return Median(seconds);
+struct Deletion {
+    double seconds;
+    // The first full read of the three tables after it, by isql-fb.
+    double afterRead;
+};
+
+// One way of deleting a range on a fresh copy: the copy's path, and the deletion, timed.
+struct Deleter {
+    QString copy;
+    std::function<double()> deleteCopy;
+};
+
+Deleter ProgramDeleter(const QString& work, const Range& range) {
+    QString copy = work + QStringLiteral("/delete-program.fdb");
+    return {copy, [copy, range] {
+                const Program program(copy, range);
+                program.Refresh(); // warm: the pages of the range are read once, as by the refresh
+                return Seconds([&] { program.Delete(); });
+            }};
 }
 
-double IsqlDeletion(const QString& sample, const QString& work, const Range& range) {
-    std::vector<double> seconds;
-    for (int i = 0; i < FreshCopies; ++i) {
-        const QString copy = work + QStringLiteral("/delete-isql.fdb");
-        CopyFresh(sample, copy);
-        RunIsql(copy, CountScript(range)); // warm, as the program's copy
-        seconds.push_back(Seconds([&] { RunIsql(copy, OriginalDeleteScript(range)); }));
-    }
-    return Median(seconds);
+Deleter IsqlDeleter(const QString& copy, const Range& range, const QString& script) {
+    return {copy, [copy, range, script] {
+                RunIsql(copy, CountScript(range)); // warm, as the program's copy
+                return Seconds([&] { RunIsql(copy, script); });
+            }};
 }
 
-Figures TimeDelete(const QString& sample, const QString& work, const Range& range) {
-    return {ProgramDeletion(sample, work, range), IsqlDeletion(sample, work, range)};
+// For each way, the median of FreshCopies deletions on fresh copies, the ways taking turns so
+// that a machine busy for a while weighs on each alike; and the first full read after the
+// first deletion of each.
+std::vector<Deletion> TimeOnFreshCopies(const QString& sample, const std::vector<Deleter>& ways) {
+    std::vector<std::vector<double>> seconds(ways.size());
+    std::vector<Deletion> figures(ways.size());
+    for (int i = 0; i < FreshCopies; ++i)
+        for (std::size_t way = 0; way < ways.size(); ++way) {
+            CopyFresh(sample, ways[way].copy);
+            seconds[way].push_back(ways[way].deleteCopy());
+            if (i == 0)
+                figures[way].afterRead = Seconds([&] { RunIsql(ways[way].copy, FullReadScript); });
+        }
+    for (std::size_t way = 0; way < ways.size(); ++way)
+        figures[way].seconds = Median(seconds[way]);
+    return figures;
 }
 
-void PrintDeletion(const char* what, const Figures& figures) {
-    std::printf("delete %s: program %.3f s, isql-fb %.3f s (x%.2f)\n", what, figures.program,
-                figures.isql, figures.Ratio());
+struct DeletionFigures {
+    Deletion program;
+    Deletion original;
+    Deletion limit;
+    double Ratio() const { return program.seconds / original.seconds; }
+    double LimitRatio() const { return program.seconds / limit.seconds; }
+};
+
+DeletionFigures TimeDelete(const QString& sample, const QString& work, const Range& range) {
+    const auto figures = TimeOnFreshCopies(
+        sample,
+        {ProgramDeleter(work, range),
+         IsqlDeleter(work + QStringLiteral("/delete-original.fdb"), range,
+                     OriginalDeleteScript(range)),
+         IsqlDeleter(work + QStringLiteral("/delete-limit.fdb"), range, LimitDeleteScript(range))});
+    return {figures[0], figures[1], figures[2]};
+}
+
+// The program's deletes on one connection of the bench's own, the progress monitor watching
+// or not; from the first delete to the commit.
+double DirectDeletion(const QString& database, const Range& range, bool watched) {
+    TIBDatabase connection(nullptr);
+    TIBTransaction transaction(nullptr);
+    TIBQuery query(nullptr);
+    connection.DefaultTransaction = &transaction;
+    transaction.DefaultDatabase = &connection;
+    query.Database = &connection;
+    query.Transaction = &transaction;
+    const DeletionProgressMonitor::Database login{database, QStringLiteral("SYSDBA"), QString()};
+    ConnectDatabase(connection, login.File, login.Login, login.Password);
+    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(query);
+    const double seconds = Seconds([&] {
+        std::optional<DeletionProgressMonitor> monitor;
+        if (watched)
+            monitor.emplace(login, attachment);
+        for (const PurgeStatement& statement :
+             PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
+            query.SQL.Clear();
+            query.SQL.Add(statement.Text);
+            query.ExecSQL();
+        }
+        transaction.Commit();
+    });
+    connection.SetConnected(false);
+    return seconds;
+}
+
+// With over without the monitor, alternating on fresh copies.
+double MonitorRatio(const QString& sample, const QString& work, const Range& range) {
+    const QString copy = work + QStringLiteral("/delete-direct.fdb");
+    std::vector<double> with;
+    std::vector<double> without;
+    for (int i = 0; i < FreshCopies; ++i)
+        for (const bool watched : {false, true}) {
+            CopyFresh(sample, copy);
+            (watched ? with : without).push_back(DirectDeletion(copy, range, watched));
+        }
+    return Median(with) / Median(without);
+}
+
+void PrintDeletion(const char* what, const DeletionFigures& figures) {
+    std::printf("delete %s: program %.3f s, isql-fb %.3f s (x%.2f), limit %.3f s (x%.2f); "
+                "first full read after: program's %.3f s, limit's %.3f s\n",
+                what, figures.program.seconds, figures.original.seconds, figures.Ratio(),
+                figures.limit.seconds, figures.LimitRatio(), figures.program.afterRead,
+                figures.limit.afterRead);
 }
 
 struct Arguments {
@@ -205,29 +316,44 @@ void Run(const Arguments& arguments) {
     // A day whose transfers go; the sample stamps no item at midnight, so its items stay.
     const Range day{month.first, month.first};
     const Range sixMonths{month.first, month.first.addMonths(6).addDays(-1)};
+    // Two years from the sample's first month.
+    const Range twoYears{QDate(month.first.year(), 1, 1),
+                         QDate(month.first.year(), 1, 1).addYears(2).addDays(-1)};
     const long rssBefore = PeakRssKb();
     const Figures refresh = TimeRefresh(arguments.sample, arguments.work, month);
-    const Figures deleteDay = TimeDelete(arguments.sample, arguments.work, day);
-    const Figures deleteMonth = TimeDelete(arguments.sample, arguments.work, month);
-    const Figures deleteSix = TimeDelete(arguments.sample, arguments.work, sixMonths);
-    const double referenceMonth = arguments.reference.isEmpty()
-                                      ? deleteMonth.program
-                                      : ProgramDeletion(arguments.reference, arguments.work, month);
+    const DeletionFigures deleteDay = TimeDelete(arguments.sample, arguments.work, day);
+    const DeletionFigures deleteMonth = TimeDelete(arguments.sample, arguments.work, month);
+    const DeletionFigures deleteSix = TimeDelete(arguments.sample, arguments.work, sixMonths);
+    const DeletionFigures deleteTwoYears = TimeDelete(arguments.sample, arguments.work, twoYears);
+    const double monitorRatio = MonitorRatio(arguments.sample, arguments.work, sixMonths);
+    const double referenceMonth =
+        arguments.reference.isEmpty()
+            ? deleteMonth.program.seconds
+            : TimeOnFreshCopies(arguments.reference, {ProgramDeleter(arguments.work, month)})
+                  .front()
+                  .seconds;
     std::printf("refresh: program %.3f s, isql-fb %.3f s (x%.2f)\n", refresh.program, refresh.isql,
                 refresh.Ratio());
     PrintDeletion("one day", deleteDay);
     PrintDeletion("one month", deleteMonth);
     PrintDeletion("six months", deleteSix);
+    PrintDeletion("two years", deleteTwoYears);
+    std::printf("progress monitor: six months' deletes take x%.3f with it watching\n",
+                monitorRatio);
     if (arguments.reference.isEmpty())
         std::printf("scale: no reference sample, the month is its own reference\n");
     else
-        std::printf("scale: program's month %.3f s here, %.3f s on %s\n", deleteMonth.program,
-                    referenceMonth, qPrintable(arguments.reference));
+        std::printf("scale: program's month %.3f s here, %.3f s on %s\n",
+                    deleteMonth.program.seconds, referenceMonth, qPrintable(arguments.reference));
     std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
+    // after_read_s: after the program's two-year purge / after the limit's.
     std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f day_s=%.3f "
-                "scale_ratio=%.2f\n",
-                refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program,
-                deleteDay.program, deleteMonth.program / referenceMonth);
+                "scale_ratio=%.2f limit_ratio_month=%.2f limit_ratio_6m=%.2f "
+                "limit_ratio_24m=%.2f after_read_s=%.3f/%.3f monitor_ratio=%.3f\n",
+                refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
+                deleteDay.program.seconds, deleteMonth.program.seconds / referenceMonth,
+                deleteMonth.LimitRatio(), deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
+                deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio);
 }
 
 } // namespace

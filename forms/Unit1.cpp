@@ -9,6 +9,7 @@
 #include "platform/forms/TScreen.h"
 #include "purge/AbandonedRunGuard.h"
 #include "purge/ConnectDatabase.h"
+#include "purge/DeletionProgressMonitor.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <array>
+#include <mutex>
 
 TForm1* Form1 = nullptr;
 
@@ -26,13 +28,64 @@ const QString TestStep = QStringLiteral("Проверка подключения
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
 const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
 const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
-// One for each of the deletes, in their order.
+// One for each table the deletes remove rows from, in the order of PurgedTable.
 const std::array<QString, 3> DeleteSteps{QStringLiteral("Удаление сумм платежей РПО…"),
                                          QStringLiteral("Удаление РПО…"),
                                          QStringLiteral("Удаление переводов…")};
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
+const QString DeletedText = QStringLiteral("Удалено %1 из %2");
 const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
 const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
+
+qint64 DeletedFrom(const DeletedRows& deleted, PurgedTable table) {
+    switch (table) {
+    case PurgedTable::PaySums:
+        return deleted.PaySums;
+    case PurgedTable::Items:
+        return deleted.Items;
+    case PurgedTable::Transfers:
+        return deleted.Transfers;
+    }
+    return 0;
+}
+
+// The deletion's step and progress as its statements run and the monitor reads what they
+// have removed. A statement that deletes from two tables names the later once rows of it go.
+class DeletionSteps {
+public:
+    DeletionSteps(TBackgroundRun& run, qint64 expected) : run(run), expected(expected) {}
+
+    // The statement that runs now; none once the deletes are over.
+    void Begin(const PurgeStatement* statement) {
+        const std::scoped_lock lock(guard);
+        running = statement;
+        if (running)
+            run.SetStep(StepOf(running->Tables.front()));
+    }
+    // On the monitor's thread.
+    void Read(const DeletedRows& deleted) {
+        const std::scoped_lock lock(guard);
+        run.SetProgress(deleted.Items + deleted.Transfers, expected, DeletedText);
+        if (!running)
+            return;
+        PurgedTable table = running->Tables.front();
+        for (const PurgedTable later : running->Tables)
+            if (DeletedFrom(deleted, later) > 0)
+                table = later;
+        run.SetStep(StepOf(table));
+    }
+
+private:
+    static const QString& StepOf(PurgedTable table) {
+        return DeleteSteps.at(static_cast<std::size_t>(table));
+    }
+
+    std::mutex guard;
+    TBackgroundRun& run;
+    const qint64 expected;
+    const PurgeStatement* running = nullptr;
+};
+
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -355,42 +408,66 @@ void TForm1::DeleteRange() {
         return;
     // Until it is known to have changed nothing, the counts are no longer the range's.
     const auto counted = std::exchange(countedRange, std::nullopt);
+    // The rows the confirmation names, items and transfers, are those the progress counts.
+    const qint64 expected = qint64{RpoCount} + RemittanceCount;
+    TRangeCounts remaining{};
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
     if (!RunStoppable(this, *IBDatabase1, CommitRefusal,
                       [&](RunCancellation& cancellation, TBackgroundRun& run) {
-                          DeleteSelectedRecords(first, last, cancellation, run);
+                          remaining =
+                              DeleteSelectedRecords(first, last, expected, cancellation, run);
                       })) {
         countedRange = counted;
         Application->MessageBox(CancelledText, Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
         return;
     }
-    RefreshCounts();
+    RpoCount = remaining.Items;
+    RemittanceCount = remaining.Transfers;
+    countedRange = std::pair(first, last);
+    ShowStatus(CountsText(), clWindowText);
 }
 
-// The three deletes stand or fall together: a failure or a stop anywhere before the commit,
+// The deletes stand or fall together: a failure or a stop anywhere before the commit,
 // or a failing commit, rolls back the whole run, so no item loses its payment sums without
 // being deleted itself. Once the commit has begun the deletion is no longer stopped, and once
-// it has succeeded the deletion is done, whatever becomes of the connection.
-void TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
-                                   RunCancellation& cancellation, TBackgroundRun& run) {
+// it has succeeded the deletion is done, whatever becomes of the connection. The counts that
+// remain are read in its transaction before the commit: read after it, they would first
+// collect every row version the deletion left.
+TForm1::TRangeCounts TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
+                                                   qint64 expected, RunCancellation& cancellation,
+                                                   TBackgroundRun& run) {
     run.SetStep(ConnectStep);
     AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
     ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
     IBQuery1->Close();
     IBQuery1->SQL.Clear();
     const auto statements =
-        PurgeStatements(first, last, PaySumDeletionFor(IBDatabase1->ServerVersion()));
-    static_assert(std::tuple_size_v<decltype(statements)> ==
-                  std::tuple_size_v<decltype(DeleteSteps)>);
-    for (std::size_t step = 0; step < statements.size(); ++step) {
-        run.SetStep(DeleteSteps[step]);
-        cancellation.Check();
-        IBQuery1->SQL.Clear();
-        IBQuery1->SQL.Add(statements[step]);
-        IBQuery1->ExecSQL();
+        PurgeStatements(first, last, PurgeFormFor(IBDatabase1->ServerVersion()));
+    {
+        DeletionSteps steps(run, expected);
+        std::optional<DeletionProgressMonitor> monitor;
+        if (DeletionProgressMonitor::CanWatch(IBDatabase1->ServerVersion()))
+            monitor.emplace(
+                DeletionProgressMonitor::Database{Settings->File, Settings->Login, Settings->Pass},
+                DeletionProgressMonitor::AttachmentOf(*IBQuery1),
+                DeletionProgressMonitor::DefaultInterval,
+                [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
+        for (const PurgeStatement& statement : statements) {
+            steps.Begin(&statement);
+            cancellation.Check();
+            IBQuery1->SQL.Clear();
+            IBQuery1->SQL.Add(statement.Text);
+            IBQuery1->ExecSQL();
+        }
+        steps.Begin(nullptr);
     }
     IBQuery1->Close();
+    run.SetStep(ItemCountStep);
+    const int items = ReadCount(cancellation, RpoCountQuery(first, last), QStringLiteral("idc"));
+    run.SetStep(TransferCountStep);
+    const int transfers =
+        ReadCount(cancellation, RemittanceCountQuery(first, last), QStringLiteral("idc1"));
     run.SetStep(CommitStep);
     cancellation.BeginCommit();
     IBTransaction1->Commit();
@@ -401,4 +478,5 @@ void TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
     } catch (const Exception&) {
         // The rows are gone for good; a connection lost after the commit changes nothing.
     }
+    return {items, transfers};
 }

@@ -92,8 +92,14 @@ private:
                               std::optional<int>& transfers);
     int ReadCount(const RunCancellation& cancellation, const QString& statement,
                   const QString& column);
-    void DeleteSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
-                               TBackgroundRun& run);
+    struct TRangeCounts {
+        int Items;
+        int Transfers;
+    };
+    // Deletes the range and counts what remains of it, in one transaction; `expected` is how
+    // many items and transfers its progress counts on.
+    TRangeCounts DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
+                                       RunCancellation& cancellation, TBackgroundRun& run);
 
     // The range whose completed count RpoCount and RemittanceCount are, if they are one.
     std::optional<std::pair<QDate, QDate>> countedRange;

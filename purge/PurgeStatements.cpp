@@ -33,33 +33,42 @@ QString RemittanceCountQuery(const QDate& first, const QDate& last) {
 
 // The key's variable takes the column's own type (TYPE OF COLUMN, Firebird 2.5), so the block
 // fits whatever the host declared the key as: a type written here could overflow on a wider
-// key, and BIGINT is refused by a dialect-1 database. Older servers delete by subquery.
-PaySumDeletion PaySumDeletionFor(const std::optional<FirebirdVersion>& server) {
-    return server && *server >= FirebirdVersion{2, 5} ? PaySumDeletion::PerSelectedItem
-                                                      : PaySumDeletion::BySubquery;
+// key, and BIGINT is refused by a dialect-1 database. Older servers delete separately.
+PurgeForm PurgeFormFor(const std::optional<FirebirdVersion>& server) {
+    return server && *server >= FirebirdVersion{2, 5} ? PurgeForm::OneItemLoop
+                                                      : PurgeForm::SeparateDeletes;
 }
 
 namespace {
 
-QString PaySumDelete(const QDate& first, const QDate& last, PaySumDeletion paySums) {
-    const QString selectedItems =
-        QStringLiteral("select ID from RPO where ") + RpoRangeCondition(first, last);
-    if (paySums == PaySumDeletion::BySubquery)
-        return QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") + selectedItems +
-               QStringLiteral(")");
+QString SelectedItems(const QDate& first, const QDate& last) {
+    return QStringLiteral("select ID from RPO where ") + RpoRangeCondition(first, last);
+}
+
+// Deletes through the cursor, so each item costs one fetch of the range's scan, and its
+// payment sums one lookup by their key.
+QString ItemLoop(const QDate& first, const QDate& last) {
     return QStringLiteral("execute block as declare variable ITEM_ID type of column RPO.ID; "
                           "begin for ") +
-           selectedItems +
-           QStringLiteral(" into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
-                          ":ITEM_ID; end");
+           SelectedItems(first, last) +
+           QStringLiteral(" into :ITEM_ID as cursor ITEMS do begin delete from RPOPAYSUM_VALUES "
+                          "where RPOID = :ITEM_ID; delete from RPO where current of ITEMS; end "
+                          "end");
 }
 
 } // namespace
 
-std::array<QString, 3> PurgeStatements(const QDate& first, const QDate& last,
-                                       PaySumDeletion paySums) {
-    return {PaySumDelete(first, last, paySums),
-            QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
-            QStringLiteral("delete from REMITTANCE where ") +
-                RemittanceRangeCondition(first, last)};
+std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& last, PurgeForm form) {
+    PurgeStatement transfers{QStringLiteral("delete from REMITTANCE where ") +
+                                 RemittanceRangeCondition(first, last),
+                             {PurgedTable::Transfers}};
+    if (form == PurgeForm::OneItemLoop)
+        return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}},
+                std::move(transfers)};
+    return {{QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
+                 SelectedItems(first, last) + QStringLiteral(")"),
+             {PurgedTable::PaySums}},
+            {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
+             {PurgedTable::Items}},
+            std::move(transfers)};
 }

@@ -4,10 +4,10 @@
 
 #include <QDate>
 #include <QString>
-#include <array>
 #include <optional>
+#include <vector>
 
-// The five statements that count and delete the records of a date range, first to last day,
+// The statements that count and delete the records of a date range, first to last day,
 // both inclusive. An item goes when no other item names it as its parent, a transfer when no
 // item refers to it. The dates are the only variable part and enter as DD.MM.YYYY literals.
 
@@ -19,20 +19,27 @@ QString RemittanceRangeCondition(const QDate& first, const QDate& last);
 QString RpoCountQuery(const QDate& first, const QDate& last);
 QString RemittanceCountQuery(const QDate& first, const QDate& last);
 
-// How the first delete finds the payment sums of the selected items. By subquery it is one
-// plain delete, but the engine (up to Firebird 4 at least) tests every payment sum of the
-// database against the items, whatever the range. Per selected item it is a block that walks
-// the selected items and deletes the sums of each through their key, so it costs what it
-// removes; it needs a server that runs such a block.
-enum class PaySumDeletion { BySubquery, PerSelectedItem };
+// Which table a delete removes rows from.
+enum class PurgedTable { PaySums, Items, Transfers };
 
-// The form the server of the connection runs: per selected item from Firebird 2.5 on, by
-// subquery on an older or unknown server (InterBase tells no Firebird version).
-PaySumDeletion PaySumDeletionFor(const std::optional<FirebirdVersion>& server);
+struct PurgeStatement {
+    QString Text;
+    // The tables it removes rows from, in the order it first reaches them.
+    std::vector<PurgedTable> Tables;
+};
 
-// In the order they must run, in one transaction: the payment sums of the selected items (found
-// through the items, so before them), the items, then the transfers (which then include those
-// that only the removed items referred to). Both forms of the first select the same items as
-// the second, by the same condition.
-std::array<QString, 3> PurgeStatements(const QDate& first, const QDate& last,
-                                       PaySumDeletion paySums);
+// How the items and their payment sums go. Separately: the payment sums of the selected
+// items by subquery, then the items, each statement scanning the range and testing every item
+// of it for children. In one loop: one scan of the range that deletes each selected item right
+// after its payment sums, through their keys. Its cursor, like the plain delete, ignores the
+// statement's own deletes from Firebird 3 on, so a parent whose child went earlier in the loop
+// stays.
+enum class PurgeForm { SeparateDeletes, OneItemLoop };
+
+// The form the server of the connection runs: one loop from Firebird 2.5 on, separate deletes
+// on an older or unknown server (InterBase tells no Firebird version).
+PurgeForm PurgeFormFor(const std::optional<FirebirdVersion>& server);
+
+// In the order they must run, in one transaction; the transfers go last, so that those only the
+// removed items referred to go too.
+std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& last, PurgeForm form);

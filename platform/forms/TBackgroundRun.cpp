@@ -111,6 +111,12 @@ void TBackgroundRun::SetStep(const QString& value) {
     step = value;
 }
 
+void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& format) {
+    const std::scoped_lock lock(stepGuard);
+    progress.Report(done, total, elapsed.elapsed());
+    progressFormat = format;
+}
+
 void TBackgroundRun::Cancel() {
     if (!OnCancel || cancelAnswer)
         return;
@@ -139,6 +145,9 @@ void TBackgroundRun::UpdateProgress() {
     {
         const std::scoped_lock lock(stepGuard);
         dialog->SetStep(step);
+        if (progress.Known())
+            dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
+                                progressFormat);
     }
     dialog->SetElapsed(elapsed.elapsed());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/forms/ProgressEstimate.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -55,6 +57,10 @@ public:
     void Execute(const TWork& work);
     // The step the dialog names; from any thread.
     void SetStep(const QString& step);
+    // How many of the work's units are done, of how many; from any thread. The dialog shows
+    // a bar, and `format` with the units done for %1 and the total for %2, to which it adds
+    // the time left once there is enough to go on.
+    void SetProgress(qint64 done, qint64 total, const QString& format);
     // Asks OnCancel, if any, to stop the work.
     void Cancel();
 
@@ -77,4 +83,6 @@ private:
     std::optional<QString> cancelAnswer;
     mutable std::mutex stepGuard;
     QString step;
+    ProgressEstimate progress;
+    QString progressFormat;
 };

@@ -1,6 +1,19 @@
 #include "platform/forms/TProgressDialog.h"
 
 #include <QShowEvent>
+#include <limits>
+
+namespace {
+
+constexpr int ProgressRowHeight = 40;
+
+// A bar's range is an int; a larger count is shown at a coarser grain.
+int BarUnits(qint64 units, qint64 total) {
+    const qint64 grain = total / std::numeric_limits<int>::max() + 1;
+    return static_cast<int>(units / grain);
+}
+
+} // namespace
 
 TProgressDialog::TProgressDialog(QWidget* owner)
     : QDialog(owner), ownerCloseBox(owner ? owner->window() : nullptr) {
@@ -19,6 +32,15 @@ TProgressDialog::TProgressDialog(QWidget* owner)
     TimeLabel = new TLabel(this, "TimeLabel");
     TimeLabel->SetAutoSize(false);
     TimeLabel->SetBounds(10, 30, 300, 16);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setGeometry(10, 50, 300, 16);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->hide();
+    ProgressLabel = new TLabel(this, "ProgressLabel");
+    ProgressLabel->SetAutoSize(false);
+    ProgressLabel->SetBounds(10, 70, 300, 16);
+    ProgressLabel->hide();
     AnswerLabel = new TLabel(this, "AnswerLabel");
     AnswerLabel->SetAutoSize(false);
     AnswerLabel->SetBounds(10, 50, 300, 16);
@@ -39,6 +61,27 @@ void TProgressDialog::SetElapsed(qint64 milliseconds) {
     TimeLabel->SetCaption(ElapsedText(milliseconds));
 }
 
+void TProgressDialog::SetProgress(qint64 done, qint64 total, std::optional<qint64> remainingMs,
+                                  const QString& format) {
+    ShowProgressControls();
+    ProgressBar->setRange(0, BarUnits(total, total));
+    ProgressBar->setValue(BarUnits(done, total));
+    const QString line = format.arg(done).arg(total);
+    ProgressLabel->SetCaption(remainingMs ? line + RemainingText(*remainingMs) : line);
+    ProgressBar->setAccessibleName(line);
+}
+
+// The bar and its line go between the time and the answer to a stop.
+void TProgressDialog::ShowProgressControls() {
+    if (!ProgressBar->isHidden())
+        return;
+    ProgressBar->show();
+    ProgressLabel->show();
+    AnswerLabel->move(AnswerLabel->x(), AnswerLabel->y() + ProgressRowHeight);
+    CancelButton->move(CancelButton->x(), CancelButton->y() + ProgressRowHeight);
+    setFixedSize(width(), height() + ProgressRowHeight);
+}
+
 void TProgressDialog::ShowCancelAnswer(const QString& answer) {
     AnswerLabel->SetCaption(answer);
     CancelButton->setEnabled(false);
@@ -47,6 +90,13 @@ void TProgressDialog::ShowCancelAnswer(const QString& answer) {
 QString TProgressDialog::ElapsedText(qint64 milliseconds) {
     const qint64 seconds = milliseconds / 1000;
     return QStringLiteral("Прошло %1:%2")
+        .arg(seconds / 60)
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TProgressDialog::RemainingText(qint64 milliseconds) {
+    const qint64 seconds = (milliseconds + 999) / 1000;
+    return QStringLiteral(", осталось ~%1:%2")
         .arg(seconds / 60)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }

@@ -6,9 +6,12 @@
 #include "platform/forms/TNotifyEvent.h"
 
 #include <QDialog>
+#include <QProgressBar>
+#include <optional>
 
-// The modal window of a long piece of work: the step that runs, the time so far and, for work
-// that can be stopped, "Отмена", which Esc and the close box press too. It closes only when
+// The modal window of a long piece of work: the step that runs, the time so far, for work that
+// counts what it has done a bar and a line of how far it is, and, for work that can be
+// stopped, "Отмена", which Esc and the close box press too. It closes only when
 // its owner hides it at the end of the work. The owner's window, which it blocks, can still be
 // closed through its close box.
 class TProgressDialog : public QDialog {
@@ -19,6 +22,9 @@ public:
 
     TLabel* StepLabel;
     TLabel* TimeLabel;
+    // Shown from the first progress on.
+    QProgressBar* ProgressBar;
+    TLabel* ProgressLabel;
     TLabel* AnswerLabel;
     TBitBtn* CancelButton;
 
@@ -27,11 +33,16 @@ public:
 
     void SetStep(const QString& step);
     void SetElapsed(qint64 milliseconds);
+    // `format` takes the units done for %1 and the total for %2; the time left follows it.
+    void SetProgress(qint64 done, qint64 total, std::optional<qint64> remainingMs,
+                     const QString& format);
     // What became of the request to stop, shown from then on; the button is spent.
     void ShowCancelAnswer(const QString& answer);
 
     // "Прошло M:SS".
     static QString ElapsedText(qint64 milliseconds);
+    // ", осталось ~M:SS".
+    static QString RemainingText(qint64 milliseconds);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,5 +50,7 @@ protected:
     void reject() override;
 
 private:
+    void ShowProgressControls();
+
     TCloseBoxRelay ownerCloseBox;
 };

@@ -381,7 +381,7 @@ void EndToEnd::EndDuringADeletion(const std::function<void(unsigned long window)
     ASSERT_FALSE(SettledStatusLine(window).isNull());
     bool waiting = false;
     {
-        RunningStatementWatch watch(served, QStringLiteral("delete from RPO "),
+        RunningStatementWatch watch(served, QStringLiteral("execute block "),
                                     [&] { waiting = true; });
         ASSERT_NO_FATAL_FAILURE(ConfirmDeletion(window, QStringLiteral("Return")));
         QElapsedTimer waited;

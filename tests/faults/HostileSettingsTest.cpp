@@ -113,14 +113,15 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
         Count(database,
               QStringLiteral("CONNECT_LOG where not (%1) and USER_NAME <> 'SYSDBA'").arg(asTyped)),
         0);
-    EXPECT_EQ(Count(database, QStringLiteral("STATEMENT_LOG")), 3);
-    // The window runs the per-item form on the tests' Firebird 3.
-    for (const QString& statement :
-         PurgeStatements(tricky::MainFirst, tricky::MainLast, PaySumDeletion::PerSelectedItem))
-        EXPECT_EQ(
-            Count(database, QStringLiteral("STATEMENT_LOG where SQL_TEXT = ") + SqlText(statement)),
-            1)
-            << statement;
+    // The window runs the loop form on the tests' Firebird 3.
+    const auto statements =
+        PurgeStatements(tricky::MainFirst, tricky::MainLast, PurgeForm::OneItemLoop);
+    EXPECT_EQ(Count(database, QStringLiteral("STATEMENT_LOG")), statements.size());
+    for (const PurgeStatement& statement : statements)
+        EXPECT_EQ(Count(database, QStringLiteral("STATEMENT_LOG where SQL_TEXT = ") +
+                                      SqlText(statement.Text)),
+                  1)
+            << statement.Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

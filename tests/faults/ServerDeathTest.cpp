@@ -55,11 +55,11 @@ QString MakeSample(const QString& path) {
 }
 
 // The same deletion uninterrupted, on a copy with the embedded engine: what "all gone" is.
-// The subquery form leaves the same rows as the window's and needs no block terminator.
+// The separate deletes leave the same rows as the window's and need no block terminator.
 TableCounts CleanRun(const QString& copy) {
     QString script;
-    for (const QString& statement : PurgeStatements(First, Last, PaySumDeletion::BySubquery))
-        script += statement + QStringLiteral(";\n");
+    for (const PurgeStatement& statement : PurgeStatements(First, Last, PurgeForm::SeparateDeletes))
+        script += statement.Text + QStringLiteral(";\n");
     RunScript(copy, script + QStringLiteral("commit;\n"));
     return TableCounts::Of(copy);
 }
@@ -85,16 +85,15 @@ TEST_F(ServerDeath, KilledDuringTheDeletesLeavesAllOrNothingAndTheWindowGoesOn) 
                      QueryInteger(database, RemittanceCountQuery(First, Last))));
 
     LoopbackServerProcess server;
-    // Killed in the second delete: the first has removed the payment sums by then, so a run
-    // that did not stand or fall as one would leave them gone with their items still there.
-    RunningStatementWatch watch(database, QStringLiteral("delete from RPO "),
-                                [&] { server.Kill(); });
+    // Killed in the loop over the items: a run that did not stand or fall as one would leave
+    // part of the items and their payment sums gone, the rest still there.
+    RunningStatementWatch watch(database, QStringLiteral("execute block "), [&] { server.Kill(); });
     AnswerMessageBox(QMessageBox::Yes);
     const auto error = AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     watch.Stop();
     ASSERT_TRUE(server.Killed())
-        << "the deletion ended before its delete from RPO was seen running";
+        << "the deletion ended before its loop over the items was seen running";
     server.Restart();
 
     ASSERT_TRUE(error->Shown);

@@ -17,14 +17,18 @@
 #include "tests/support/SlowWork.h"
 #include "tests/support/TestServer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -174,10 +178,12 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
 
+// Items and their payment sums go in one loop, which names the items' step once items have
+// gone: the payment sum locked is that of item 112, the first the loop meets.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResponsiveWindowCancel,
     ::testing::Values(StepCase{"PaySums", Reach::Embedded,
-                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1010",
+                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
                                "Удаление сумм платежей РПО…"},
                       StepCase{"Items", Reach::Embedded,
                                "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
@@ -185,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
                                "Удаление переводов…"},
                       StepCase{"PaySumsThroughTheServer", Reach::Server,
-                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1010",
+                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
                                "Удаление сумм платежей РПО…"},
                       StepCase{"ItemsThroughTheServer", Reach::Server,
                                "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
@@ -193,6 +199,63 @@ INSTANTIATE_TEST_SUITE_P(
                                "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
                                "Удаление переводов…"}),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+
+class ResponsiveWindowProgress : public ResponsiveWindow,
+                                 public ::testing::WithParamInterface<Reach> {};
+
+// Waiting at the locked item 160, the loop has deleted the seven selected items before it and
+// no transfer yet: the window shows a bar, readable as one over the accessibility bus, and how
+// many of the items and transfers that the confirmation named have gone.
+TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBack) {
+    UseTricky(GetParam());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    LockRow(LockItem);
+    std::vector<int> values;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<TProgressDialog*>(QApplication::activeModalWidget()))
+            if (dialog->ProgressBar->isVisible())
+                values.push_back(dialog->ProgressBar->value());
+    });
+    sampler.start(20);
+    int maximum = 0;
+    int value = 0;
+    QString line;
+    QAccessible::Role role = QAccessible::NoRole;
+    QVariant read;
+    const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
+        maximum = dialog.ProgressBar->maximum();
+        value = dialog.ProgressBar->value();
+        line = dialog.ProgressLabel->Caption();
+        if (QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(dialog.ProgressBar)) {
+            role = bar->role();
+            if (bar->valueInterface())
+                read = bar->valueInterface()->currentValue();
+        }
+        // Let it read the same again, then let the loop go on.
+        QTest::qWait(1000);
+        EXPECT_EQ(dialog.ProgressBar->value(), 7);
+        lock->Release();
+    });
+    DeleteConfirmed();
+    ASSERT_TRUE(halfway.Seen()) << "the deletion never showed its items' step";
+    EXPECT_EQ(maximum, 12);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(line, QStringLiteral("Удалено 7 из 12"));
+    EXPECT_EQ(role, QAccessible::ProgressBar);
+    EXPECT_EQ(read.toInt(), 7);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << testing::PrintToString(values);
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    lock.reset();
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, ResponsiveWindowProgress,
+                         ::testing::Values(Reach::Embedded, Reach::Server),
+                         [](const testing::TestParamInfo<Reach>& info) {
+                             return info.param == Reach::Embedded ? "Embedded" : "Server";
+                         });
 
 TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds) {
     UseTricky(Reach::Embedded);

@@ -1,6 +1,6 @@
 // The statements on a real database: the fixture's rows against each selection rule, and the
-// NOT EXISTS form, with either form of the first delete, against the NOT IN form it replaced,
-// which must select exactly the same rows.
+// NOT EXISTS form, in each form of the deletes, against the NOT IN form it replaced, which
+// must select exactly the same rows.
 #include "purge/PurgeStatements.h"
 #include "tests/support/FirebirdFixture.h"
 
@@ -46,22 +46,28 @@ QString NotInDeletionScript(const QDate& first, const QDate& last) {
     return DeletionScript(deletes);
 }
 
+QString ScriptOf(const std::vector<PurgeStatement>& statements) {
+    QStringList deletes;
+    for (const PurgeStatement& statement : statements)
+        deletes << statement.Text;
+    return DeletionScript(deletes);
+}
+
 // The form the program runs on the tests' Firebird 3 unless told otherwise.
 QString OurDeletionScript(const QDate& first, const QDate& last,
-                          PaySumDeletion paySums = PaySumDeletion::PerSelectedItem) {
-    const auto statements = PurgeStatements(first, last, paySums);
-    return DeletionScript(QStringList(statements.begin(), statements.end()));
+                          PurgeForm form = PurgeForm::OneItemLoop) {
+    return ScriptOf(PurgeStatements(first, last, form));
 }
 
 struct OurForm {
     const char* name;
     const char* file;
-    PaySumDeletion paySums;
+    PurgeForm form;
 };
 
 constexpr OurForm OurForms[] = {
-    {"NOT EXISTS, per selected item", "per-item.fdb", PaySumDeletion::PerSelectedItem},
-    {"NOT EXISTS, by subquery", "by-subquery.fdb", PaySumDeletion::BySubquery}};
+    {"NOT EXISTS, one item loop", "item-loop.fdb", PurgeForm::OneItemLoop},
+    {"NOT EXISTS, separate deletes", "separate.fdb", PurgeForm::SeparateDeletes}};
 
 QList<qint64> Without(QList<qint64> all, const QList<qint64>& removed) {
     for (const qint64 id : removed)
@@ -150,13 +156,13 @@ TEST_P(PurgeSelectionTest, DeletesLeaveTheSameSurvivorsAsTheNotInForm) {
 
     for (const OurForm& form : OurForms) {
         const QString ours = Copy(QString::fromLatin1(form.file));
-        firebird::RunScript(ours, OurDeletionScript(range.first, range.last, form.paySums));
+        firebird::RunScript(ours, OurDeletionScript(range.first, range.last, form.form));
         ExpectRows(RowsOf(ours), expected, form.name);
     }
 }
 
-// Delete 2 removes the counted items and no more: an item whose only child goes in the same
-// statement is still a parent for that statement.
+// The deletion removes the counted items and no more: an item whose only child goes earlier in
+// the same statement is still a parent for that statement.
 TEST_P(PurgeSelectionTest, DeletesAsManyItemsAsCounted) {
     const RangeCase& range = GetParam();
     const QString database = Copy(QStringLiteral("counted.fdb"));

@@ -52,16 +52,13 @@ void PrintTo(const StatementCase& statement, std::ostream* out) {
 }
 
 QString Delete1BySubquery(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::BySubquery)[0];
-}
-QString Delete1PerSelectedItem(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[0];
+    return PurgeStatements(first, last, PurgeForm::SeparateDeletes).at(0).Text;
 }
 QString Delete2(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[1];
+    return PurgeStatements(first, last, PurgeForm::SeparateDeletes).at(1).Text;
 }
 QString Delete3(const QDate& first, const QDate& last) {
-    return PurgeStatements(first, last, PaySumDeletion::PerSelectedItem)[2];
+    return PurgeStatements(first, last, PurgeForm::SeparateDeletes).at(2).Text;
 }
 
 class StatementTextTest : public testing::TestWithParam<StatementCase> {};
@@ -96,21 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "delete from RPOPAYSUM_VALUES where RPOID in (select ID from RPO where "
                       "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
                       "(select 1 from RPO c where c.PARENT_ID = RPO.ID))"},
-        StatementCase{"Delete1PerSelectedItem", Delete1PerSelectedItem, January1, January31,
-                      "execute block as declare variable ITEM_ID type of column RPO.ID; begin "
-                      "for select ID from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
-                      "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
-                      "RPO.ID) into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
-                      ":ITEM_ID; end"},
-        StatementCase{"Delete1PerSelectedItemOfOneDay",
-                      Delete1PerSelectedItem,
-                      {2013, 3, 5},
-                      {2013, 3, 5},
-                      "execute block as declare variable ITEM_ID type of column RPO.ID; begin "
-                      "for select ID from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE <= "
-                      "'05.03.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
-                      "RPO.ID) into :ITEM_ID do delete from RPOPAYSUM_VALUES where RPOID = "
-                      ":ITEM_ID; end"},
         StatementCase{"Delete2", Delete2, January1, January31,
                       "delete from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
                       "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
@@ -135,41 +117,65 @@ INSTANTIATE_TEST_SUITE_P(
                       "r.REMITTANCE_ID = REMITTANCE.ID)"}),
     [](const testing::TestParamInfo<StatementCase>& info) { return info.param.name; });
 
-// Only the first delete has two forms; the items and transfers go by the same statements.
-TEST(PurgeStatementsTest, TheFormChangesOnlyTheFirstDelete) {
-    const auto bySubquery = PurgeStatements(January1, January31, PaySumDeletion::BySubquery);
-    const auto perItem = PurgeStatements(January1, January31, PaySumDeletion::PerSelectedItem);
-    EXPECT_NE(bySubquery[0], perItem[0]);
-    EXPECT_EQ(bySubquery[1], perItem[1]);
-    EXPECT_EQ(bySubquery[2], perItem[2]);
+QStringList Texts(const std::vector<PurgeStatement>& statements) {
+    QStringList texts;
+    for (const PurgeStatement& statement : statements)
+        texts << statement.Text;
+    return texts;
 }
 
-struct ServerCase {
+TEST(PurgeStatementsTest, OneItemLoopDeletesEachItemAfterItsPaySumsThenTheTransfers) {
+    const auto statements = PurgeStatements({2013, 3, 5}, {2013, 3, 5}, PurgeForm::OneItemLoop);
+    EXPECT_EQ(Texts(statements),
+              QStringList({QStringLiteral(
+                               "execute block as declare variable ITEM_ID type of column RPO.ID; "
+                               "begin for select ID from RPO where (DOCDATE >= '05.03.2013') AND "
+                               "DOCDATE <= '05.03.2013' AND NOT EXISTS (select 1 from RPO c where "
+                               "c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do begin "
+                               "delete from RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from "
+                               "RPO where current of ITEMS; end end"),
+                           Delete3({2013, 3, 5}, {2013, 3, 5})}));
+    ASSERT_EQ(statements.size(), 2U);
+    EXPECT_EQ(statements[0].Tables,
+              std::vector<PurgedTable>({PurgedTable::PaySums, PurgedTable::Items}));
+    EXPECT_EQ(statements[1].Tables, std::vector<PurgedTable>({PurgedTable::Transfers}));
+}
+
+TEST(PurgeStatementsTest, SeparateDeletesAreTheThreeDeletesInTheirOrder) {
+    const auto statements = PurgeStatements(January1, January31, PurgeForm::SeparateDeletes);
+    EXPECT_EQ(Texts(statements),
+              QStringList({Delete1BySubquery(January1, January31), Delete2(January1, January31),
+                           Delete3(January1, January31)}));
+    ASSERT_EQ(statements.size(), 3U);
+    EXPECT_EQ(statements[0].Tables, std::vector<PurgedTable>({PurgedTable::PaySums}));
+    EXPECT_EQ(statements[1].Tables, std::vector<PurgedTable>({PurgedTable::Items}));
+    EXPECT_EQ(statements[2].Tables, std::vector<PurgedTable>({PurgedTable::Transfers}));
+}
+
+struct FormCase {
     const char* name;
     std::optional<FirebirdVersion> server;
-    PaySumDeletion expected;
+    PurgeForm expected;
 };
 
-void PrintTo(const ServerCase& server, std::ostream* out) {
+void PrintTo(const FormCase& server, std::ostream* out) {
     *out << server.name;
 }
 
-class PaySumDeletionForTest : public testing::TestWithParam<ServerCase> {};
+class PurgeFormForTest : public testing::TestWithParam<FormCase> {};
 
-TEST_P(PaySumDeletionForTest, TakesTheBlockFromFirebird25On) {
-    EXPECT_EQ(PaySumDeletionFor(GetParam().server), GetParam().expected);
+TEST_P(PurgeFormForTest, TakesTheLoopFromFirebird25On) {
+    EXPECT_EQ(PurgeFormFor(GetParam().server), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Servers, PaySumDeletionForTest,
-    testing::Values(
-        ServerCase{"NoFirebirdVersion", std::nullopt, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird1_5", FirebirdVersion{1, 5}, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird2_0", FirebirdVersion{2, 0}, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird2_1", FirebirdVersion{2, 1}, PaySumDeletion::BySubquery},
-        ServerCase{"Firebird2_5", FirebirdVersion{2, 5}, PaySumDeletion::PerSelectedItem},
-        ServerCase{"Firebird3_0", FirebirdVersion{3, 0}, PaySumDeletion::PerSelectedItem},
-        ServerCase{"Firebird5_0", FirebirdVersion{5, 0}, PaySumDeletion::PerSelectedItem}),
-    [](const testing::TestParamInfo<ServerCase>& info) { return info.param.name; });
+    Servers, PurgeFormForTest,
+    testing::Values(FormCase{"NoFirebirdVersion", std::nullopt, PurgeForm::SeparateDeletes},
+                    FormCase{"Firebird1_5", FirebirdVersion{1, 5}, PurgeForm::SeparateDeletes},
+                    FormCase{"Firebird2_1", FirebirdVersion{2, 1}, PurgeForm::SeparateDeletes},
+                    FormCase{"Firebird2_5", FirebirdVersion{2, 5}, PurgeForm::OneItemLoop},
+                    FormCase{"Firebird3_0", FirebirdVersion{3, 0}, PurgeForm::OneItemLoop},
+                    FormCase{"Firebird5_0", FirebirdVersion{5, 0}, PurgeForm::OneItemLoop}),
+    [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
 } // namespace

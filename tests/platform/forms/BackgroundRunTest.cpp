@@ -12,13 +12,17 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,6 +231,49 @@ TEST_F(BackgroundRun, LastingWorkShowsItsStepAndTimeWithoutAWayToStopWhenItHasNo
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     });
     EXPECT_EQ(ShownProgressDialog(), nullptr);
+}
+
+// Work that counts what it does: 10 units every 100 ms, of 400.
+TEST_F(BackgroundRun, CountedWorkShowsABarThatGrowsAndTheTimeLeftOnceThereIsEnoughToGoOn) {
+    TBackgroundRun run(&form);
+    std::vector<int> values;
+    QStringList lines;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TProgressDialog* dialog = ShownProgressDialog();
+        if (!dialog || !dialog->ProgressBar->isVisible())
+            return;
+        values.push_back(dialog->ProgressBar->value());
+        lines << dialog->ProgressLabel->Caption();
+    });
+    watch.start(50);
+    run.Execute([](TBackgroundRun& progress) {
+        progress.SetStep(Step);
+        for (int done = 0; done <= 300; done += 10) {
+            progress.SetProgress(done, 400, QStringLiteral("Удалено %1 из %2"));
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    ASSERT_FALSE(values.empty()) << "no bar showed";
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << testing::PrintToString(values);
+    EXPECT_GE(values.back(), 250);
+    EXPECT_LT(values.front(), values.back());
+    // At first the line alone; from two seconds of readings on, the time left: 100 units at
+    // 100 a second, give or take the machine's pace.
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Удалено \\d+ из 400$")).match(lines.first()).hasMatch())
+        << lines.first().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Удалено \\d+ из 400, осталось ~0:0[1-3]$"))
+                    .match(lines.last())
+                    .hasMatch())
+        << lines.last().toStdString();
+}
+
+TEST(ProgressDialog, WritesTheTimeLeftInMinutesAndSecondsRoundedUp) {
+    EXPECT_EQ(TProgressDialog::RemainingText(0), QStringLiteral(", осталось ~0:00"));
+    EXPECT_EQ(TProgressDialog::RemainingText(1), QStringLiteral(", осталось ~0:01"));
+    EXPECT_EQ(TProgressDialog::RemainingText(61'000), QStringLiteral(", осталось ~1:01"));
+    EXPECT_EQ(TProgressDialog::RemainingText(3'600'000), QStringLiteral(", осталось ~60:00"));
 }
 
 TEST(ProgressDialog, CountsTheTimeInMinutesAndSeconds) {

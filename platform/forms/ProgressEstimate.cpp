@@ -1,0 +1,22 @@
+#include "platform/forms/ProgressEstimate.h"
+
+#include <algorithm>
+
+void ProgressEstimate::Report(qint64 doneNow, qint64 totalNow, qint64 elapsedMs) {
+    done = std::max(done, doneNow);
+    total = std::max({total, totalNow, done});
+    if (!reported) {
+        firstDone = done;
+        firstMs = elapsedMs;
+        reported = true;
+    }
+    lastMs = std::max(lastMs, elapsedMs);
+}
+
+std::optional<qint64> ProgressEstimate::RemainingMs() const {
+    const qint64 span = lastMs - firstMs;
+    const qint64 gone = done - firstDone;
+    if (!reported || span < MinimumBasisMs || gone <= 0)
+        return std::nullopt;
+    return (total - done) * span / gone;
+}

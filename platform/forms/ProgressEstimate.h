@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+// How far a run of countable work has gone, from readings of the units done so far against a
+// total known in advance: never back, never past the total (a reading above it raises the
+// total to it), and, once the readings span enough time to go on, the time left at the rate
+// seen since the first reading.
+class ProgressEstimate {
+public:
+    static constexpr qint64 MinimumBasisMs = 2000;
+
+    // A reading taken `elapsedMs` after the run began.
+    void Report(qint64 done, qint64 total, qint64 elapsedMs);
+
+    bool Known() const { return reported; }
+    qint64 Done() const { return done; }
+    qint64 Total() const { return total; }
+    // None until the readings span MinimumBasisMs with units done in between.
+    std::optional<qint64> RemainingMs() const;
+
+private:
+    bool reported = false;
+    qint64 done = 0;
+    qint64 total = 0;
+    qint64 firstDone = 0;
+    qint64 firstMs = 0;
+    qint64 lastMs = 0;
+};
