@@ -93,27 +93,7 @@ struct DialogSeen {
     QColor colour;
 };
 
-class BadTargets : public WindowFixture, public testing::WithParamInterface<BadTarget> {
-protected:
-    // Opens the settings dialog with the gear and lets `work` use it.
-    void InSettings(const std::function<void(TForm2&)>& work) {
-        bool shown = false;
-        Application->AnswerNextModal([&](QWidget* dialog) {
-            auto* settings = qobject_cast<TForm2*>(dialog);
-            if (!settings) {
-                ADD_FAILURE() << "expected the settings dialog";
-                dialog->close();
-                return;
-            }
-            shown = true;
-            work(*settings);
-            if (settings->isVisible())
-                settings->close();
-        });
-        QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
-        ASSERT_TRUE(shown);
-    }
-};
+class BadTargets : public WindowFixture, public testing::WithParamInterface<BadTarget> {};
 
 TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNothing) {
     const BadTarget& target = GetParam();

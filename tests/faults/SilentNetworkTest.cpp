@@ -71,21 +71,6 @@ protected:
 
     qint64 SinceTheStop() const { return stopped.isValid() ? stopped.elapsed() : -1; }
 
-    // The settings dialog, opened with the gear, handed to `work`, then cancelled.
-    void InSettings(const std::function<void(TForm2&)>& work) {
-        bool shown = false;
-        Application->AnswerNextModal([&](QWidget* dialog) {
-            auto* settings = qobject_cast<TForm2*>(dialog);
-            ASSERT_NE(settings, nullptr);
-            shown = true;
-            work(*settings);
-            if (settings->isVisible())
-                settings->close();
-        });
-        QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
-        ASSERT_TRUE(shown);
-    }
-
     QString SilentTarget() const {
         return QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent.Port());
     }

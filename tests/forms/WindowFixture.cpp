@@ -80,3 +80,21 @@ void WindowFixture::StepDayUp(TDateTimePicker* picker) {
     picker->setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(picker, Qt::Key_Up);
 }
+
+void WindowFixture::InSettings(const std::function<void(TForm2&)>& work) {
+    bool shown = false;
+    Application->AnswerNextModal([&](QWidget* dialog) {
+        auto* settings = qobject_cast<TForm2*>(dialog);
+        if (!settings) {
+            ADD_FAILURE() << "expected the settings dialog";
+            dialog->close();
+            return;
+        }
+        shown = true;
+        work(*settings);
+        if (settings->isVisible())
+            settings->close();
+    });
+    QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
+    ASSERT_TRUE(shown);
+}

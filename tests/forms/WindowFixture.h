@@ -6,6 +6,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -31,6 +32,9 @@ protected:
     QString TrickyDatabase(const QString& name = QStringLiteral("tricky.fdb"));
 
     void CreateWindows();
+    // Opens the settings dialog with the gear button, hands it to `work`, and closes it if
+    // `work` left it open.
+    void InSettings(const std::function<void(TForm2&)>& work);
     // Steps a picker's day down by one with the keyboard, as a person would.
     static void StepDayDown(TDateTimePicker* picker);
     static void StepDayUp(TDateTimePicker* picker);
