@@ -158,4 +158,24 @@ TEST_F(FbServerTest, APortSomeoneListensOnIsPassedOver) {
     EXPECT_FALSE(ServingPid().isEmpty());
 }
 
+// A test that kills the server starts it again; the connection strings it holds name the port.
+TEST_F(FbServerTest, AServerStartedAgainKeepsItsPortThoughALowerOneIsFreeAgain) {
+    int lower = -1;
+    int handle = -1;
+    for (int port = FirstPort; port <= LastPort && handle < 0; ++port) {
+        handle = ListeningSocket(port);
+        lower = port;
+    }
+    ASSERT_GE(handle, 0) << "no port of the range is free";
+    Run(QStringLiteral("start"));
+    const int port = StateText(QStringLiteral("port")).toInt();
+    Run(QStringLiteral("stop"));
+    close(handle);
+    ASSERT_GT(port, lower);
+
+    Run(QStringLiteral("start"));
+    EXPECT_EQ(StateText(QStringLiteral("port")).toInt(), port);
+    EXPECT_FALSE(ServingPid().isEmpty());
+}
+
 } // namespace
