@@ -97,10 +97,14 @@ TEST_F(LockedFolderTest, AMissingFileCannotBeMade) {
 TEST_F(LockedFolderTest, InAWritableFolderTheFileIsStillReplacedWhole) {
     testfiles::Write(Ini(), workingFile);
     ASSERT_NO_FATAL_FAILURE(ChangeMode(Ini(), 0666));
-    const struct stat before = StatusOf(Ini());
+    // A second name of the file as it stands: a replace leaves it behind, a rewrite changes it.
+    // (An inode number cannot tell: the file system may give the old one out again.)
+    const QString witness = dir.filePath(QStringLiteral("witness"));
+    ASSERT_EQ(link(QFile::encodeName(Ini()).constData(), QFile::encodeName(witness).constData()),
+              0);
     Save(Ini(), saved);
     EXPECT_EQ(Load(Ini()), saved);
-    EXPECT_NE(StatusOf(Ini()).st_ino, before.st_ino);
+    EXPECT_EQ(testfiles::Read(witness), workingFile);
 }
 
 } // namespace

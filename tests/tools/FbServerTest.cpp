@@ -159,22 +159,25 @@ TEST_F(FbServerTest, APortSomeoneListensOnIsPassedOver) {
 }
 
 // A test that kills the server starts it again; the connection strings it holds name the port.
-TEST_F(FbServerTest, AServerStartedAgainKeepsItsPortThoughALowerOneIsFreeAgain) {
-    int lower = -1;
-    int handle = -1;
-    for (int port = FirstPort; port <= LastPort && handle < 0; ++port) {
-        handle = ListeningSocket(port);
-        lower = port;
+// The port it had is taken from the top of the range, where no other instance starts.
+TEST_F(FbServerTest, AServerStartedAgainKeepsTheFreePortItHad) {
+    int had = -1;
+    for (int port = LastPort; port >= FirstPort && had < 0; --port) {
+        const int handle = ListeningSocket(port);
+        if (handle >= 0) {
+            close(handle);
+            had = port;
+        }
     }
-    ASSERT_GE(handle, 0) << "no port of the range is free";
-    Run(QStringLiteral("start"));
-    const int port = StateText(QStringLiteral("port")).toInt();
-    Run(QStringLiteral("stop"));
-    close(handle);
-    ASSERT_GT(port, lower);
+    ASSERT_GT(had, FirstPort) << "no free port high in the range";
+    QDir().mkpath(dir.filePath(QStringLiteral("state")));
+    QFile portFile(State(QStringLiteral("port")));
+    ASSERT_TRUE(portFile.open(QIODevice::WriteOnly));
+    portFile.write(QByteArray::number(had) + '\n');
+    portFile.close();
 
     Run(QStringLiteral("start"));
-    EXPECT_EQ(StateText(QStringLiteral("port")).toInt(), port);
+    EXPECT_EQ(StateText(QStringLiteral("port")).toInt(), had);
     EXPECT_FALSE(ServingPid().isEmpty());
 }
 
