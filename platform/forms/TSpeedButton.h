@@ -20,7 +20,6 @@ public:
     void SetCaption(const QString& value);
 
     // The key that presses the button while its window is active.
-    QKeySequence ShortCut() const { return shortcut(); }
     void SetShortCut(const QKeySequence& keys);
 
     TNotifyEvent OnClick;

@@ -2,7 +2,6 @@
 
 #include "platform/core/Exception.h"
 
-#include <algorithm>
 #include <vector>
 
 // A failure of the database components. For a failure reported by the client library the
@@ -14,10 +13,6 @@ public:
                       std::vector<long> errorCodes = {})
         : Exception(std::move(message)), SQLCode(sqlCode), IBErrorCode(errorCode),
           ErrorCodes(std::move(errorCodes)) {}
-
-    bool HasErrorCode(long code) const {
-        return std::find(ErrorCodes.begin(), ErrorCodes.end(), code) != ErrorCodes.end();
-    }
 
     int SQLCode;
     // The first error code of the status vector (isc_... / gds code).
