@@ -7,9 +7,6 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
-#include "purge/AbandonedRunGuard.h"
-#include "purge/ConnectDatabase.h"
-#include "purge/DeletionProgressMonitor.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
@@ -17,75 +14,14 @@
 
 #include <QScopeGuard>
 #include <QTimer>
-#include <array>
-#include <mutex>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 const QString RangeErrorText = QStringLiteral("не верные даты");
 const QString TestStep = QStringLiteral("Проверка подключения…");
-const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
-const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
-const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
-// One for each table the deletes remove rows from, in the order of PurgedTable.
-const std::array<QString, 3> DeleteSteps{QStringLiteral("Удаление сумм платежей РПО…"),
-                                         QStringLiteral("Удаление РПО…"),
-                                         QStringLiteral("Удаление переводов…")};
-const QString CommitStep = QStringLiteral("Сохранение изменений…");
-const QString DeletedText = QStringLiteral("Удалено %1 из %2");
 const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
 const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
-
-qint64 DeletedFrom(const DeletedRows& deleted, PurgedTable table) {
-    switch (table) {
-    case PurgedTable::PaySums:
-        return deleted.PaySums;
-    case PurgedTable::Items:
-        return deleted.Items;
-    case PurgedTable::Transfers:
-        return deleted.Transfers;
-    }
-    return 0;
-}
-
-// The deletion's step and progress as its statements run and the monitor reads what they
-// have removed. A statement that deletes from two tables names the later once rows of it go.
-class DeletionSteps {
-public:
-    DeletionSteps(TBackgroundRun& run, qint64 expected) : run(run), expected(expected) {}
-
-    // The statement that runs now; none once the deletes are over.
-    void Begin(const PurgeStatement* statement) {
-        const std::scoped_lock lock(guard);
-        running = statement;
-        if (running)
-            run.SetStep(StepOf(running->Tables.front()));
-    }
-    // On the monitor's thread.
-    void Read(const DeletedRows& deleted) {
-        const std::scoped_lock lock(guard);
-        run.SetProgress(deleted.Items + deleted.Transfers, expected, DeletedText);
-        if (!running)
-            return;
-        PurgedTable table = running->Tables.front();
-        for (const PurgedTable later : running->Tables)
-            if (DeletedFrom(deleted, later) > 0)
-                table = later;
-        run.SetStep(StepOf(table));
-    }
-
-private:
-    static const QString& StepOf(PurgedTable table) {
-        return DeleteSteps.at(static_cast<std::size_t>(table));
-    }
-
-    std::mutex guard;
-    TBackgroundRun& run;
-    const qint64 expected;
-    const PurgeStatement* running = nullptr;
-};
-
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -153,15 +89,7 @@ void TForm1::CreateComponents() {
     IBTransaction1->setObjectName(QStringLiteral("IBTransaction1"));
     IBQuery1 = new TIBQuery(this);
     IBQuery1->setObjectName(QStringLiteral("IBQuery1"));
-    IBDatabase1->LoginPrompt = false;
-    IBDatabase1->DefaultTransaction = IBTransaction1;
-    IBTransaction1->DefaultDatabase = IBDatabase1;
-    // The server's own defaults (concurrency, write, wait), the wait bounded.
-    for (const char* option : {"concurrency", "write", "wait"})
-        IBTransaction1->Params.Add(QString::fromLatin1(option));
-    IBTransaction1->Params.Add(QStringLiteral("lock_timeout=%1").arg(LockTimeoutSeconds));
-    IBQuery1->Database = IBDatabase1;
-    IBQuery1->Transaction = IBTransaction1;
+    RangePurge::Prepare(*IBDatabase1, *IBTransaction1, *IBQuery1);
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
@@ -225,13 +153,14 @@ void TForm1::ChangeSettings() {
 }
 
 bool TForm1::TestConnection() {
-    try {
-        ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-        IBDatabase1->SetConnected(false);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    return Purge().TestConnection();
+}
+
+RangePurge TForm1::Purge() {
+    return {*IBDatabase1,
+            *IBTransaction1,
+            *IBQuery1,
+            {Settings->File, Settings->Login, Settings->Pass}};
 }
 
 bool TForm1::RunConnectionTest() {
@@ -319,55 +248,20 @@ void TForm1::RefreshCounts() {
 }
 
 bool TForm1::CountRange(const QDate& first, const QDate& last) {
-    std::optional<int> items;
-    std::optional<int> transfers;
+    RangePurge::PartialCounts counts;
     const auto keep = qScopeGuard([&] {
-        RpoCount = items.value_or(RpoCount);
-        RemittanceCount = transfers.value_or(RemittanceCount);
+        RpoCount = counts.Items.value_or(RpoCount);
+        RemittanceCount = counts.Transfers.value_or(RemittanceCount);
     });
     bool counted = false;
     const bool ran = RunStoppable(
         this, *IBDatabase1, QString(), [&](RunCancellation& cancellation, TBackgroundRun& run) {
-            counted = CountSelectedRecords(first, last, cancellation, run, items, transfers);
+            counted = Purge().CountSelectedRecords(first, last, cancellation, run, counts);
         });
     if (!ran || !counted)
         return false;
     countedRange = std::pair(first, last);
     return true;
-}
-
-// Each count is handed back as soon as it is read: a later step that fails leaves it.
-bool TForm1::CountSelectedRecords(const QDate& first, const QDate& last,
-                                  RunCancellation& cancellation, TBackgroundRun& run,
-                                  std::optional<int>& items, std::optional<int>& transfers) {
-    run.SetStep(ConnectStep);
-    if (!TestConnection())
-        return false;
-    cancellation.Check();
-    // A count that fails leaves neither the connection nor its transaction open.
-    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
-    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    run.SetStep(ItemCountStep);
-    items = ReadCount(cancellation, RpoCountQuery(first, last), QStringLiteral("idc"));
-    run.SetStep(TransferCountStep);
-    transfers = ReadCount(cancellation, RemittanceCountQuery(first, last), QStringLiteral("idc1"));
-    // Closing commits the transaction of the counts, which changed nothing: a stop may still
-    // come.
-    guard.Finish();
-    IBDatabase1->SetConnected(false);
-    return true;
-}
-
-int TForm1::ReadCount(const RunCancellation& cancellation, const QString& statement,
-                      const QString& column) {
-    cancellation.Check();
-    IBQuery1->Close();
-    IBQuery1->SQL.Clear();
-    IBQuery1->SQL.Add(statement);
-    IBQuery1->Open();
-    const int count = IBQuery1->FieldByName(column).AsInteger();
-    IBQuery1->Close();
-    return count;
 }
 
 QString TForm1::ConfirmationText(const QDate& first, const QDate& last) const {
@@ -410,12 +304,12 @@ void TForm1::DeleteRange() {
     const auto counted = std::exchange(countedRange, std::nullopt);
     // The rows the confirmation names, items and transfers, are those the progress counts.
     const qint64 expected = qint64{RpoCount} + RemittanceCount;
-    TRangeCounts remaining{};
+    RangePurge::Counts remaining;
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
     if (!RunStoppable(this, *IBDatabase1, CommitRefusal,
                       [&](RunCancellation& cancellation, TBackgroundRun& run) {
-                          remaining =
-                              DeleteSelectedRecords(first, last, expected, cancellation, run);
+                          remaining = Purge().DeleteSelectedRecords(first, last, expected,
+                                                                    cancellation, run);
                       })) {
         countedRange = counted;
         Application->MessageBox(CancelledText, Caption(),
@@ -426,57 +320,4 @@ void TForm1::DeleteRange() {
     RemittanceCount = remaining.Transfers;
     countedRange = std::pair(first, last);
     ShowStatus(CountsText(), clWindowText);
-}
-
-// The deletes stand or fall together: a failure or a stop anywhere before the commit,
-// or a failing commit, rolls back the whole run, so no item loses its payment sums without
-// being deleted itself. Once the commit has begun the deletion is no longer stopped, and once
-// it has succeeded the deletion is done, whatever becomes of the connection. The counts that
-// remain are read in its transaction before the commit: read after it, they would first
-// collect every row version the deletion left.
-TForm1::TRangeCounts TForm1::DeleteSelectedRecords(const QDate& first, const QDate& last,
-                                                   qint64 expected, RunCancellation& cancellation,
-                                                   TBackgroundRun& run) {
-    run.SetStep(ConnectStep);
-    AbandonedRunGuard guard(*IBDatabase1, *IBTransaction1, *IBQuery1, cancellation);
-    ConnectDatabase(*IBDatabase1, Settings->File, Settings->Login, Settings->Pass);
-    IBQuery1->Close();
-    IBQuery1->SQL.Clear();
-    const auto statements =
-        PurgeStatements(first, last, PurgeFormFor(IBDatabase1->ServerVersion()));
-    {
-        DeletionSteps steps(run, expected);
-        std::optional<DeletionProgressMonitor> monitor;
-        if (DeletionProgressMonitor::CanWatch(IBDatabase1->ServerVersion()))
-            monitor.emplace(
-                DeletionProgressMonitor::Database{Settings->File, Settings->Login, Settings->Pass},
-                DeletionProgressMonitor::AttachmentOf(*IBQuery1),
-                DeletionProgressMonitor::DefaultInterval,
-                [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
-        for (const PurgeStatement& statement : statements) {
-            steps.Begin(&statement);
-            cancellation.Check();
-            IBQuery1->SQL.Clear();
-            IBQuery1->SQL.Add(statement.Text);
-            IBQuery1->ExecSQL();
-        }
-        steps.Begin(nullptr);
-    }
-    IBQuery1->Close();
-    run.SetStep(ItemCountStep);
-    const int items = ReadCount(cancellation, RpoCountQuery(first, last), QStringLiteral("idc"));
-    run.SetStep(TransferCountStep);
-    const int transfers =
-        ReadCount(cancellation, RemittanceCountQuery(first, last), QStringLiteral("idc1"));
-    run.SetStep(CommitStep);
-    cancellation.BeginCommit();
-    IBTransaction1->Commit();
-    cancellation.EndCommit();
-    guard.Finish();
-    try {
-        IBDatabase1->SetConnected(false);
-    } catch (const Exception&) {
-        // The rows are gone for good; a connection lost after the commit changes nothing.
-    }
-    return {items, transfers};
 }

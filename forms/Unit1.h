@@ -11,7 +11,7 @@
 #include "platform/ibx/TIBDatabase.h"
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
-#include "purge/RunCancellation.h"
+#include "purge/RangePurge.h"
 #include "settings/tsys.h"
 
 #include <QDate>
@@ -52,10 +52,6 @@ public:
     void SaveSettings();
     bool TestConnection();
 
-    // How long a statement waits for a row another client keeps locked before it gives up.
-    // The server's default is to wait forever, which would freeze the window.
-    static constexpr int LockTimeoutSeconds = 20;
-
     std::unique_ptr<tsys> Settings;
     int RpoCount = 0;
     int RemittanceCount = 0;
@@ -86,20 +82,8 @@ private:
     // both counts were read, which are then the counts of that range. A count read before a
     // failure or a stop is kept.
     bool CountRange(const QDate& first, const QDate& last);
-    // The work of the refresh and of the deletion, on the worker thread.
-    bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
-                              TBackgroundRun& run, std::optional<int>& items,
-                              std::optional<int>& transfers);
-    int ReadCount(const RunCancellation& cancellation, const QString& statement,
-                  const QString& column);
-    struct TRangeCounts {
-        int Items;
-        int Transfers;
-    };
-    // Deletes the range and counts what remains of it, in one transaction; `expected` is how
-    // many items and transfers its progress counts on.
-    TRangeCounts DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
-                                       RunCancellation& cancellation, TBackgroundRun& run);
+    // The purge's work on this window's components with the settings' login.
+    RangePurge Purge();
 
     // The range whose completed count RpoCount and RemittanceCount are, if they are one.
     std::optional<std::pair<QDate, QDate>> countedRange;

@@ -2,6 +2,7 @@
 
 #include "platform/ibx/FirebirdVersion.h"
 #include "platform/ibx/TIBQuery.h"
+#include "purge/DatabaseLogin.h"
 
 #include <QString>
 #include <chrono>
@@ -25,11 +26,7 @@ struct DeletedRows {
 // (the monitoring tables per table); where a reading fails, Deleted() keeps the last one.
 class DeletionProgressMonitor {
 public:
-    struct Database {
-        QString File;
-        QString Login;
-        QString Password;
-    };
+    using Database = DatabaseLogin;
 
     // Called on the watching thread with each reading; never once the destructor has returned.
     using TReadingEvent = std::function<void(const DeletedRows& deleted)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/WorkProgress.h"
 #include "platform/forms/ProgressEstimate.h"
 
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ class TProgressDialog;
 // ended, rethrowing what it threw. The work must touch no widget.
 // One run at a time: timers and posted events still reach the windows meanwhile, and a
 // handler they start may ask for another run, which is refused.
-class TBackgroundRun : public QObject {
+class TBackgroundRun : public QObject, public WorkProgress {
     Q_OBJECT
 
 public:
@@ -56,11 +57,11 @@ public:
     // Throws Refused, running nothing, while another run is in progress.
     void Execute(const TWork& work);
     // The step the dialog names; from any thread.
-    void SetStep(const QString& step);
+    void SetStep(const QString& step) override;
     // How many of the work's units are done, of how many; from any thread. The dialog shows
     // a bar, and `format` with the units done for %1 and the total for %2, to which it adds
     // the time left once there is enough to go on.
-    void SetProgress(qint64 done, qint64 total, const QString& format);
+    void SetProgress(qint64 done, qint64 total, const QString& format) override;
     // Asks OnCancel, if any, to stop the work.
     void Cancel();
 

@@ -2,6 +2,7 @@
 #include "platform/forms/TScreen.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
+#include "purge/RangePurge.h"
 #include "settings/SettingsFile.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
@@ -294,8 +295,8 @@ TEST_F(MainWindow, ARowLockedByAnotherClientFailsTheDeletionAfterTheLockTimeout)
         "Записи заняты другим пользователем базы данных. Повторите удаление позже.\n\n")))
         << error->Text.toStdString();
     EXPECT_TRUE(error->Text.contains(QStringLiteral("concurrent"))) << error->Text.toStdString();
-    EXPECT_GE(seconds, TForm1::LockTimeoutSeconds - 1);
-    EXPECT_LT(seconds, TForm1::LockTimeoutSeconds + 10);
+    EXPECT_GE(seconds, RangePurge::LockTimeoutSeconds - 1);
+    EXPECT_LT(seconds, RangePurge::LockTimeoutSeconds + 10);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
 
     otherTransaction.Rollback();

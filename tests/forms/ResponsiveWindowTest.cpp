@@ -178,13 +178,14 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
 
-// Items and their payment sums go in one loop, which names the items' step once items have
-// gone: the payment sum locked is that of item 112, the first the loop meets.
+// Items and their payment sums go in one loop, the items' step from its start, whether or not
+// a reading of the monitor has come: the payment sum locked is that of item 112, the first the
+// loop meets, so no item has gone yet.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResponsiveWindowCancel,
     ::testing::Values(StepCase{"PaySums", Reach::Embedded,
                                "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                               "Удаление сумм платежей РПО…"},
+                               "Удаление РПО…"},
                       StepCase{"Items", Reach::Embedded,
                                "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
                       StepCase{"Transfers", Reach::Embedded,
@@ -192,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Удаление переводов…"},
                       StepCase{"PaySumsThroughTheServer", Reach::Server,
                                "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                               "Удаление сумм платежей РПО…"},
+                               "Удаление РПО…"},
                       StepCase{"ItemsThroughTheServer", Reach::Server,
                                "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
                       StepCase{"TransfersThroughTheServer", Reach::Server,
