@@ -123,19 +123,20 @@ TEST_P(LinkTraffic, CostsNoMoreThanNowAndLeavesNoConnectionOpen) {
     RecordProperty("traffic", testing::PrintToString(traffic));
 }
 
-// Each connection costs four round trips to open and one to close; the server's version is
-// asked on each; a statement costs two.
+// A connection costs four round trips to open, one to ask the server's version and one to
+// close; a transaction one to start and one to commit; a select two, any other statement one.
 INSTANTIATE_TEST_SUITE_P(
     Actions, LinkTraffic,
     testing::Values(
-        // A connection test; the refresh's own test; its count connection.
+        // A connection test (6), then the refresh's.
         ActionCost{Action::StartUp, "StartUp", 3, 24, 0},
-        // Its test, then the connection of the two counts: the start of the transaction, two
-        // statements, the commit.
+        // Its own connection test (6), then the counts' connection (12): the transaction and
+        // two selects.
         ActionCost{Action::Refresh, "Refresh", 2, 18, 0},
-        // The test before the question; the deletion's connection: the transaction, its
-        // attachment id, the two deletes, the two counts, the commit.
+        // The test before the question (6); the deletion's connection (16): the transaction,
+        // a select of its attachment id, the two deletes, the two counts.
         ActionCost{Action::Deletion, "Deletion", 2, 22, 1},
+        // Opened and closed.
         ActionCost{Action::SettingsTest, "SettingsTest", 1, 6, 0}),
     [](const testing::TestParamInfo<ActionCost>& info) { return std::string(info.param.name); });
 
