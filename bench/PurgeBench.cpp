@@ -9,6 +9,7 @@
 // the program's month there, to show how the deletion grows with the database.
 #include "bench/BenchSupport.h"
 #include "bench/SettingsForRun.h"
+#include "bench/WindowBenchMain.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
@@ -16,7 +17,6 @@
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/PurgeStatements.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <cstdio>
@@ -322,19 +322,6 @@ void Run(const Arguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
-    TApplication application(qt);
-    try {
-        const Arguments arguments = ReadArguments(QCoreApplication::arguments());
-        application.Initialize();
-        Run(arguments);
-    } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 2;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunWindowBench(argc, argv,
+                          [](const QStringList& arguments) { Run(ReadArguments(arguments)); });
 }

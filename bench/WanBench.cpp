@@ -15,12 +15,12 @@
 #include "bench/DelayProxyProcess.h"
 #include "bench/FloorClient.h"
 #include "bench/SettingsForRun.h"
+#include "bench/WindowBenchMain.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
 #include "purge/PurgeStatements.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -384,19 +384,6 @@ void Run(const Arguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
-    TApplication application(qt);
-    try {
-        const Arguments arguments = ReadArguments(QCoreApplication::arguments());
-        application.Initialize();
-        Run(arguments);
-    } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 2;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunWindowBench(argc, argv,
+                          [](const QStringList& arguments) { Run(ReadArguments(arguments)); });
 }
