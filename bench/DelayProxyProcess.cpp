@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -13,12 +14,14 @@ constexpr int AnswerWaitMs = 10'000;
 constexpr int SettleWaitMs = 10'000;
 
 QStringList Field(const QString& line, const QString& name) {
-    for (const QString& part : line.split(QLatin1Char(' '))) {
-        if (part.startsWith(name + QLatin1Char('=')))
-            return part.mid(name.size() + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    }
-    throw std::runtime_error("delay_proxy said no " + name.toStdString() + ": " +
-                             line.toStdString());
+    const QString start = name + QLatin1Char('=');
+    const QStringList parts = line.split(QLatin1Char(' '));
+    const auto part = std::find_if(parts.begin(), parts.end(),
+                                   [&](const QString& each) { return each.startsWith(start); });
+    if (part == parts.end())
+        throw std::runtime_error("delay_proxy said no " + name.toStdString() + ": " +
+                                 line.toStdString());
+    return part->mid(start.size()).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 TcpRelay::Traffic Parse(const QString& line) {

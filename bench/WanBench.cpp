@@ -43,6 +43,13 @@ struct Sample {
     TcpRelay::Traffic traffic;
 };
 
+double MedianOf(const std::vector<Sample>& samples,
+                const std::function<double(const Sample&)>& figure) {
+    std::vector<double> figures(samples.size());
+    std::transform(samples.begin(), samples.end(), figures.begin(), figure);
+    return Median(figures);
+}
+
 // The action's time and what went through the proxy for it, every connection of it closed.
 Sample Measure(DelayProxyProcess& proxy, const std::function<void()>& work) {
     const TcpRelay::Traffic before = proxy.Settled();
@@ -155,10 +162,7 @@ struct Figures {
 
     double Ratio() const { return MedianSeconds(program) / MedianSeconds(floor); }
     static double MedianSeconds(const std::vector<Sample>& samples) {
-        std::vector<double> seconds;
-        for (const Sample& sample : samples)
-            seconds.push_back(sample.seconds);
-        return Median(seconds);
+        return MedianOf(samples, [](const Sample& sample) { return sample.seconds; });
     }
 };
 
@@ -253,20 +257,20 @@ private:
 // "24 (6+6+12)": the round trips of the action's connections one after another; those of a
 // connection beside another (the deletion's progress watcher) follow as "+ 10 beside".
 QString Described(const TcpRelay::Traffic& traffic) {
-    QStringList main;
-    int mainTotal = 0;
+    QStringList working;
+    int workingTotal = 0;
     int besideTotal = 0;
     for (const TcpRelay::Connection& connection : traffic.Connections) {
         if (connection.Beside) {
             besideTotal += connection.RoundTrips;
             continue;
         }
-        main.append(QString::number(connection.RoundTrips));
-        mainTotal += connection.RoundTrips;
+        working.append(QString::number(connection.RoundTrips));
+        workingTotal += connection.RoundTrips;
     }
-    QString text = QString::number(mainTotal);
-    if (main.size() > 1)
-        text += QStringLiteral(" (") + main.join(QLatin1Char('+')) + QLatin1Char(')');
+    QString text = QString::number(workingTotal);
+    if (working.size() > 1)
+        text += QStringLiteral(" (") + working.join(QLatin1Char('+')) + QLatin1Char(')');
     if (besideTotal > 0)
         text += QStringLiteral(" + %1 beside").arg(besideTotal);
     return text;
@@ -283,23 +287,20 @@ QString RoundTripsOf(const std::vector<Sample>& samples) {
 
 // The longest the program kept one of its working connections idle, waiting on itself.
 double MedianLongestPause(const std::vector<Sample>& samples) {
-    std::vector<double> pauses;
-    for (const Sample& sample : samples) {
+    return MedianOf(samples, [](const Sample& sample) {
         std::chrono::microseconds longest{};
         for (const TcpRelay::Connection& connection : sample.traffic.Connections) {
             if (!connection.Beside)
                 longest = std::max(longest, connection.LongestPause);
         }
-        pauses.push_back(static_cast<double>(longest.count()) / 1e6);
-    }
-    return Median(pauses);
+        return static_cast<double>(longest.count()) / 1e6;
+    });
 }
 
 int MedianRoundTrips(const std::vector<Sample>& samples) {
-    std::vector<double> roundTrips;
-    for (const Sample& sample : samples)
-        roundTrips.push_back(sample.traffic.RoundTrips());
-    return static_cast<int>(Median(roundTrips));
+    return static_cast<int>(MedianOf(samples, [](const Sample& sample) {
+        return static_cast<double>(sample.traffic.RoundTrips());
+    }));
 }
 
 void PrintDelay(int delayMs, const std::map<Action, Figures>& figures) {

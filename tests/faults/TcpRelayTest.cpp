@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
 
 // A server that answers each chunk with the same bytes, on every connection it accepts.
 class EchoServer {
@@ -90,18 +90,18 @@ private:
 // Once no more than `open` connections are open, or two seconds on.
 TcpRelay::Traffic Settled(const TcpRelay& relay, int open = 0) {
     for (int wait = 0; wait < 200 && relay.Counted().OpenConnections() > open; ++wait)
-        std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(Ms(10));
     return relay.Counted();
 }
 
 TEST(TcpRelay, HoldsEachChunkBackTheDelayEachWayAndKeepsTheOrder) {
     const EchoServer echo;
-    const TcpRelay relay(echo.Port(), 100ms);
+    const TcpRelay relay(echo.Port(), Ms(100));
     const Client client(relay);
     QElapsedTimer timer;
     timer.start();
     client.Send("first ");
-    std::this_thread::sleep_for(40ms);
+    std::this_thread::sleep_for(Ms(40));
     const qint64 secondSent = timer.elapsed();
     client.Send("second");
     EXPECT_EQ(client.Receive(6), "first ");
@@ -115,12 +115,12 @@ TEST(TcpRelay, HoldsEachChunkBackTheDelayEachWayAndKeepsTheOrder) {
 // While one way holds a chunk back, the other passes its own on time.
 TEST(TcpRelay, HoldsTheTwoWaysBackApart) {
     const EchoServer echo;
-    const TcpRelay relay(echo.Port(), 200ms);
+    const TcpRelay relay(echo.Port(), Ms(200));
     const Client client(relay);
     QElapsedTimer timer;
     timer.start();
     client.Send("a");
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(Ms(200));
     // "a" is on its way back now, as "b" goes up.
     client.Send("b");
     EXPECT_EQ(client.Receive(1), "a");
@@ -135,7 +135,7 @@ TEST(TcpRelay, HoldsTheTwoWaysBackApart) {
 TEST(TcpRelay, CountsARoundTripForEachBurstAnsweredAndTheConnectionsBeside) {
     const EchoServer echo;
     // Late enough that both requests of a burst are in before the first answer.
-    const TcpRelay relay(echo.Port(), 30ms);
+    const TcpRelay relay(echo.Port(), Ms(30));
     {
         const Client first(relay);
         EXPECT_EQ(first.Ask("one"), "one");
@@ -189,17 +189,17 @@ TEST(TcpRelay, TellsWhatWentThroughSinceAnEarlierCount) {
 // link's own delay left out.
 TEST(TcpRelay, MeasuresTheLongestPauseOfEachConnection) {
     const EchoServer echo;
-    const TcpRelay relay(echo.Port(), 20ms);
+    const TcpRelay relay(echo.Port(), Ms(20));
     {
         const Client client(relay);
         EXPECT_EQ(client.Ask("a"), "a");
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(Ms(200));
         EXPECT_EQ(client.Ask("b"), "b");
         EXPECT_EQ(client.Ask("c"), "c");
     }
     const auto pause = Settled(relay).Connections.at(0).LongestPause;
-    EXPECT_GE(pause, 200ms);
-    EXPECT_LT(pause, 300ms);
+    EXPECT_GE(pause, Ms(200));
+    EXPECT_LT(pause, Ms(300));
 }
 
 } // namespace

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <numeric>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
 int TcpRelay::Traffic::RoundTrips() const {
-    int total = 0;
-    for (const Connection& connection : Connections)
-        total += connection.RoundTrips;
-    return total;
+    return std::accumulate(
+        Connections.begin(), Connections.end(), 0,
+        [](int total, const Connection& connection) { return total + connection.RoundTrips; });
 }
 
 int TcpRelay::Traffic::OpenConnections() const {
