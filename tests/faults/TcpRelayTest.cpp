@@ -161,6 +161,23 @@ TEST(TcpRelay, CountsARoundTripForEachBurstAnsweredAndTheConnectionsBeside) {
     EXPECT_EQ(traffic.OpenConnections(), 1);
 }
 
+// A program sends its last words, closes, and opens the next connection at once, as a client
+// library's detach and the next attach do.
+TEST(TcpRelay, TakesAConnectionClosedJustBeforeTheNextForNoneBesideIt) {
+    const EchoServer echo;
+    const TcpRelay relay(echo.Port(), Ms(5));
+    for (int turn = 0; turn < 20; ++turn) {
+        Client leaving(relay);
+        EXPECT_EQ(leaving.Ask("question"), "question");
+        leaving.Send("goodbye");
+        leaving.Close();
+        const Client next(relay);
+        EXPECT_EQ(next.Ask("again"), "again");
+    }
+    for (const TcpRelay::Connection& connection : Settled(relay, 1).Connections)
+        EXPECT_FALSE(connection.Beside);
+}
+
 TEST(TcpRelay, TellsWhatWentThroughSinceAnEarlierCount) {
     const EchoServer echo;
     const TcpRelay relay(echo.Port());

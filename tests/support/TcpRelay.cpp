@@ -66,8 +66,6 @@ void TcpRelay::Serve() {
             continue;
         if (passing)
             TakeReady(watch);
-        // After the ends that came with it: a program that closes one connection and opens the
-        // next has closed the first before.
         if ((watch.waiting.front().revents & POLLIN) != 0)
             Accept();
         if (passing)
@@ -138,6 +136,12 @@ void TcpRelay::Accept() {
     link.up.from = program;
     link.down.from = link.up.to;
     link.down.to = program;
+    link.asked = Clock::now();
+    // An end that came before this connection counts as before it.
+    for (Link& other : links) {
+        if (!other.closed)
+            Take(other, other.up);
+    }
     {
         const std::scoped_lock lock(countGuard);
         link.index = traffic.Connections.size();
@@ -148,33 +152,46 @@ void TcpRelay::Accept() {
     links.push_back(std::move(link));
 }
 
+// All that waits, and the end if it came with it: a program that closes one connection and
+// opens the next must be seen to have closed the first before.
 void TcpRelay::Take(Link& link, Way& way) {
     std::array<char, 65536> buffer{};
-    const ssize_t got = recv(way.from, buffer.data(), buffer.size(), MSG_DONTWAIT);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
-    const auto now = Clock::now();
-    if (got <= 0) {
-        way.ended = true;
-        way.waiting.push_back({now + delay, {}});
-        if (&way == &link.up)
-            Release(link);
-        return;
-    }
-    way.waiting.push_back({now + delay, std::string(buffer.data(), static_cast<std::size_t>(got))});
-    if (&way == &link.up) {
-        if (link.answered && link.answeredAt) {
-            const auto pause =
-                std::chrono::duration_cast<std::chrono::microseconds>(now - *link.answeredAt) -
-                delay;
-            const std::scoped_lock lock(countGuard);
-            auto& longest = traffic.Connections[link.index].LongestPause;
-            longest = std::max(longest, pause);
+    while (!way.ended) {
+        const ssize_t got = recv(way.from, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return;
+        const auto now = Clock::now();
+        if (got <= 0) {
+            way.ended = true;
+            way.waiting.push_back({now + delay, {}});
+            if (&way == &link.up)
+                Release(link);
+            return;
         }
-        link.asked = now;
-        link.answered = false;
-        return;
+        way.waiting.push_back(
+            {now + delay, std::string(buffer.data(), static_cast<std::size_t>(got))});
+        if (&way == &link.up)
+            Asked(link, now);
+        else
+            Answered(link, way, now);
     }
+}
+
+void TcpRelay::Asked(Link& link, Clock::time_point now) {
+    if (link.answered && link.answeredAt) {
+        const auto pause =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - *link.answeredAt) - delay;
+        const std::scoped_lock lock(countGuard);
+        auto& longest = traffic.Connections[link.index].LongestPause;
+        longest = std::max(longest, pause);
+    }
+    link.asked = now;
+    link.answered = false;
+}
+
+void TcpRelay::Answered(Link& link, Way& down, Clock::time_point now) {
     if (!link.answered) {
         link.answered = true;
         link.answeredAt = now;
@@ -186,8 +203,8 @@ void TcpRelay::Take(Link& link, Way& way) {
         std::chrono::duration_cast<std::chrono::milliseconds>(now - link.asked).count() >= drop) {
         dropAfter = -1;
         link.dropping = true;
-        way.ended = true;
-        way.waiting.push_back({now + delay, {}});
+        down.ended = true;
+        down.waiting.push_back({now + delay, {}});
     }
 }
 

@@ -109,8 +109,10 @@ private:
     void TakeReady(const Watch& watch);
     void PassDue();
     void Accept();
-    // Takes what waits on the way's source into its queue; false once the source has ended.
+    // Takes what waits on the way's source into its queue.
     void Take(Link& link, Way& way);
+    void Asked(Link& link, Clock::time_point now);
+    void Answered(Link& link, Way& down, Clock::time_point now);
     // Passes the chunks that are due; false once the connection is to close.
     bool Pass(Way& way, Clock::time_point now);
     void Close(Link& link);
