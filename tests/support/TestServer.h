@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // The private Firebird servers of the tests, as their state folders describe them: the loopback
 // port each listens on and the login it was made with. Firebird 3 is the machine's own engine
@@ -69,3 +70,21 @@ inline testserver::Engine EngineOf(Reach reach) {
 }
 // For a reach through a server: uses that server and tells whether it answers. Embedded: success.
 ::testing::AssertionResult UseServerOf(Reach reach);
+
+// A table of cases, each with a `name` (std::string) and a `reach`: each case through a server,
+// whichever it names, once for every test server, its name followed by the server's.
+template <class Case> std::vector<Case> OnEveryServer(std::initializer_list<Case> cases) {
+    std::vector<Case> all;
+    for (const Case& given : cases) {
+        if (!ThroughServer(given.reach)) {
+            all.push_back(given);
+            continue;
+        }
+        for (const Reach reach : ServerReaches) {
+            Case& added = all.emplace_back(given);
+            added.reach = reach;
+            added.name += "_" + ReachName(reach);
+        }
+    }
+    return all;
+}
