@@ -174,31 +174,31 @@ const char* const LoginAdvice = "Неверный логин или пароль
 // login and password look like SQL: the server must refuse them as a login, not run them.
 INSTANTIATE_TEST_SUITE_P(
     Targets, BadTargets,
-    testing::ValuesIn(OnEveryServer<BadTarget>({
-        BadTarget{"MissingFile", Missing, TestUser, TestPassword,
-                  "I/O error during \"open\" operation for file \"%1\"\r\n"
-                  "Error while trying to open file\r\nNo such file or directory",
-                  NoDatabaseAdvice},
-        BadTarget{"AFolder", Folder, TestUser, TestPassword,
-                  "I/O error during \"read\" operation for file \"%1\"\r\n"
-                  "Error while trying to read from file\r\nIs a directory"},
-        BadTarget{"UnderAFile", UnderAFile, TestUser, TestPassword,
-                  "I/O error during \"open\" operation for file \"%1\"\r\n"
-                  "Error while trying to open file\r\nNot a directory",
-                  NoDatabaseAdvice},
-        BadTarget{"RandomBytes", RandomBytes, TestUser, TestPassword,
-                  "file %1 is not a valid database", NoDatabaseAdvice},
-        BadTarget{"EmptyFile", Empty, TestUser, TestPassword,
-                  "I/O error during \"read\" operation for file \"%1\"\r\n"
-                  "File size is less than expected"},
-        BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
-                  "Unable to complete network request to host \"127.0.0.1\".\r\n"
-                  "Failed to establish a connection.",
-                  UnreachableAdvice},
-        BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin, LoginAdvice,
-                  Reach::Firebird3Server},
-        BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin, LoginAdvice,
-                  Reach::Firebird3Server}})),
+    testing::ValuesIn(OnEveryServer<BadTarget>(
+        {BadTarget{"MissingFile", Missing, TestUser, TestPassword,
+                   "I/O error during \"open\" operation for file \"%1\"\r\n"
+                   "Error while trying to open file\r\nNo such file or directory",
+                   NoDatabaseAdvice},
+         BadTarget{"AFolder", Folder, TestUser, TestPassword,
+                   "I/O error during \"read\" operation for file \"%1\"\r\n"
+                   "Error while trying to read from file\r\nIs a directory"},
+         BadTarget{"UnderAFile", UnderAFile, TestUser, TestPassword,
+                   "I/O error during \"open\" operation for file \"%1\"\r\n"
+                   "Error while trying to open file\r\nNot a directory",
+                   NoDatabaseAdvice},
+         BadTarget{"RandomBytes", RandomBytes, TestUser, TestPassword,
+                   "file %1 is not a valid database", NoDatabaseAdvice},
+         BadTarget{"EmptyFile", Empty, TestUser, TestPassword,
+                   "I/O error during \"read\" operation for file \"%1\"\r\n"
+                   "File size is less than expected"},
+         BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
+                   "Unable to complete network request to host \"127.0.0.1\".\r\n"
+                   "Failed to establish a connection.",
+                   UnreachableAdvice},
+         BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin, LoginAdvice,
+                   Reach::Firebird3Server},
+         BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin, LoginAdvice,
+                   Reach::Firebird3Server}})),
     [](const testing::TestParamInfo<BadTarget>& info) { return info.param.name; });
 
 } // namespace

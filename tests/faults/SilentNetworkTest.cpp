@@ -21,9 +21,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-#include <tuple>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -225,14 +225,14 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     ExpectEveryRow();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, StalledDeletion,
-    testing::Combine(testing::Values(StopBy::Escape, StopBy::Button, StopBy::CloseBox),
-                     testing::ValuesIn(ServerReaches)),
-    [](const testing::TestParamInfo<std::tuple<StopBy, Reach>>& info) {
-        return StopName({std::get<StopBy>(info.param), info.index}) + "_" +
-               ReachName(std::get<Reach>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Ways, StalledDeletion,
+                         testing::Combine(testing::Values(StopBy::Escape, StopBy::Button,
+                                                          StopBy::CloseBox),
+                                          testing::ValuesIn(ServerReaches)),
+                         [](const testing::TestParamInfo<std::tuple<StopBy, Reach>>& info) {
+                             return StopName({std::get<StopBy>(info.param), info.index}) + "_" +
+                                    ReachName(std::get<Reach>(info.param));
+                         });
 
 TEST_P(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
     CreateWindows();

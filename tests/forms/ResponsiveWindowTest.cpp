@@ -182,22 +182,22 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
 // loop meets, so no item has gone yet.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResponsiveWindowCancel,
-    ::testing::ValuesIn(OnEveryServer<StepCase>({StepCase{"PaySums", Reach::Embedded,
-                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                               "Удаление РПО…"},
-                      StepCase{"Items", Reach::Embedded,
-                               "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
-                      StepCase{"Transfers", Reach::Embedded,
-                               "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
-                               "Удаление переводов…"},
-                      StepCase{"PaySumsThroughTheServer", Reach::Firebird3Server,
-                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                               "Удаление РПО…"},
-                      StepCase{"ItemsThroughTheServer", Reach::Firebird3Server,
-                               "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
-                      StepCase{"TransfersThroughTheServer", Reach::Firebird3Server,
-                               "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
-                               "Удаление переводов…"}})),
+    ::testing::ValuesIn(OnEveryServer<StepCase>(
+        {StepCase{"PaySums", Reach::Embedded,
+                  "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
+                  "Удаление РПО…"},
+         StepCase{"Items", Reach::Embedded, "update RPO set MASS = MASS + 1 where ID = 160",
+                  "Удаление РПО…"},
+         StepCase{"Transfers", Reach::Embedded,
+                  "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1", "Удаление переводов…"},
+         StepCase{"PaySumsThroughTheServer", Reach::Firebird3Server,
+                  "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
+                  "Удаление РПО…"},
+         StepCase{"ItemsThroughTheServer", Reach::Firebird3Server,
+                  "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
+         StepCase{"TransfersThroughTheServer", Reach::Firebird3Server,
+                  "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
+                  "Удаление переводов…"}})),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
 class ResponsiveWindowProgress : public ResponsiveWindow,
@@ -283,16 +283,15 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
     });
     QString elapsedAtTransfers;
     int barAtTransfers = -1;
-    const ProgressWatch transfers(QStringLiteral("Удаление переводов…"),
-                                  [&](TProgressDialog& dialog) {
-                                      elapsedAtTransfers = dialog.TimeLabel->Caption();
-                                      // Long enough for two readings of a monitor still there.
-                                      QTest::qWait(1200);
-                                      EXPECT_NE(dialog.TimeLabel->Caption(), elapsedAtTransfers)
-                                          << "the time stood still";
-                                      barAtTransfers = dialog.ProgressBar->value();
-                                      transferLock->Release();
-                                  });
+    const ProgressWatch transfers(
+        QStringLiteral("Удаление переводов…"), [&](TProgressDialog& dialog) {
+            elapsedAtTransfers = dialog.TimeLabel->Caption();
+            // Long enough for two readings of a monitor still there.
+            QTest::qWait(1200);
+            EXPECT_NE(dialog.TimeLabel->Caption(), elapsedAtTransfers) << "the time stood still";
+            barAtTransfers = dialog.ProgressBar->value();
+            transferLock->Release();
+        });
     const qint64 took = DeleteConfirmed();
     ASSERT_TRUE(items.Seen()) << "the deletion never showed its items' step";
     ASSERT_TRUE(transfers.Seen()) << "the steps stopped with the monitor";

@@ -11,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -47,10 +49,11 @@ commit;
                         .arg(Offset);
 }
 
-QList<qint64> Moved(QList<qint64> ids) {
-    for (qint64& id : ids)
-        id += Offset;
-    return ids;
+QList<qint64> Moved(const QList<qint64>& ids) {
+    QList<qint64> moved;
+    std::transform(ids.begin(), ids.end(), std::back_inserter(moved),
+                   [](qint64 id) { return id + Offset; });
+    return moved;
 }
 
 // The NOT IN form, word for word.
@@ -58,10 +61,10 @@ QString NotIn(const QString& statement) {
     const QString dates = QStringLiteral("(%1 >= '01.01.2013') AND %1 <= '31.01.2013' AND ID not "
                                          "in (select %2 from RPO where %2 is not NULL)");
     return QString(statement)
-        .replace(QStringLiteral("ITEMS"), dates.arg(QStringLiteral("DOCDATE"),
-                                                    QStringLiteral("PARENT_ID")))
-        .replace(QStringLiteral("TRANSFERS"), dates.arg(QStringLiteral("REMITTANCEDATE"),
-                                                        QStringLiteral("REMITTANCE_ID")));
+        .replace(QStringLiteral("ITEMS"),
+                 dates.arg(QStringLiteral("DOCDATE"), QStringLiteral("PARENT_ID")))
+        .replace(QStringLiteral("TRANSFERS"),
+                 dates.arg(QStringLiteral("REMITTANCEDATE"), QStringLiteral("REMITTANCE_ID")));
 }
 const QString NotInItemCount = NotIn(QStringLiteral("select Count(ID) from RPO where ITEMS"));
 const QString NotInTransferCount =
@@ -154,8 +157,8 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
 
     // The loop waits at item 160, the eighth of the range, with the seven before it gone.
     std::optional<HeldLock> lock;
-    lock.emplace(login.File, QStringLiteral("update RPO set MASS = MASS + 1 where ID = %1")
-                                 .arg(160 + Offset),
+    lock.emplace(login.File,
+                 QStringLiteral("update RPO set MASS = MASS + 1 where ID = %1").arg(160 + Offset),
                  login.Login, login.Password);
     const qint64 expected = MainRpoCount + MainRemittanceCount;
     RunCancellation deleting;

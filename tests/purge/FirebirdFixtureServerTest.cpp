@@ -35,9 +35,9 @@ TEST_P(FirebirdFixtureServerTest, ServerDatabaseIsReachedRemotelyAsItsOwner) {
               1);
     // Firebird 3 writes on-disk structure 12, Firebird 4 structure 13.
     const int engine = GetParam() == Reach::Firebird4Server ? 4 : 3;
-    EXPECT_EQ(firebird::QueryInteger(database,
-                                     QStringLiteral("select MON$ODS_MAJOR from MON$DATABASE")),
-              engine + 9);
+    EXPECT_EQ(
+        firebird::QueryInteger(database, QStringLiteral("select MON$ODS_MAJOR from MON$DATABASE")),
+        engine + 9);
     EXPECT_EQ(firebird::QueryInteger(
                   database, QStringLiteral("select iif(rdb$get_context('SYSTEM', "
                                            "'ENGINE_VERSION') starting with '%1.', 1, 0) from "

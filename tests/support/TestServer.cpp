@@ -116,9 +116,9 @@ int ClosedPort() {
     }
     if (PortAnswers(port))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "the " << EngineName(engineInUse) << " test server does not answer on 127.0.0.1:"
-           << port << ": start it with " << StartCommand().toStdString();
+    return ::testing::AssertionFailure() << "the " << EngineName(engineInUse)
+                                         << " test server does not answer on 127.0.0.1:" << port
+                                         << ": start it with " << StartCommand().toStdString();
 }
 
 } // namespace testserver

@@ -103,8 +103,7 @@ TEST_P(TIBDatabaseCancel, DisabledLeavesAWaitToItsLockTimeout) {
     connection.Transaction.Rollback();
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, TIBDatabaseCancel,
-                         ::testing::ValuesIn(EveryReach),
+INSTANTIATE_TEST_SUITE_P(Reaches, TIBDatabaseCancel, ::testing::ValuesIn(EveryReach),
                          [](const testing::TestParamInfo<Reach>& info) {
                              return ReachName(info.param);
                          });

@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         LargeIntegerCase{"cast(-2147483648 as integer)", -2147483647 - 1},
         LargeIntegerCase{"id + 5000000000", 5000000003},
         LargeIntegerCase{"cast(9223372036854775807 as bigint)", 9223372036854775807},
-        LargeIntegerCase{"cast(-9223372036854775807 as bigint) - 1",
-                         -9223372036854775807 - 1},
+        LargeIntegerCase{"cast(-9223372036854775807 as bigint) - 1", -9223372036854775807 - 1},
         LargeIntegerCase{"cast(null as bigint)", 0},
         // A sum of BIGINTs: a BIGINT up to Firebird 3, a 128-bit integer from Firebird 4 on.
         LargeIntegerCase{"(select sum(id - 5000000000) from items)", -14999999994},
@@ -99,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Past 64 bits only a 128-bit sum gets: the engine up to Firebird 3 overflows itself.
 TEST_F(TIBQueryTest, ASumPast64BitsIsRefused) {
-    connection.Query.SQL.Add(QStringLiteral(
-        "select sum(cast(9223372036854775807 as bigint)) as n from items"));
+    connection.Query.SQL.Add(
+        QStringLiteral("select sum(cast(9223372036854775807 as bigint)) as n from items"));
     try {
         connection.Query.Open();
         const qint64 read = connection.Query.FieldByName(QStringLiteral("n")).AsLargeInt();
