@@ -127,9 +127,6 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
             << statement.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, HostileSettings, testing::ValuesIn(EveryReach),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, HostileSettings, testing::ValuesIn(EveryReach), ReachCaseName);
 
 } // namespace

@@ -292,10 +292,7 @@ TEST_P(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, StalledNetwork, testing::ValuesIn(ServerReaches),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, StalledNetwork, testing::ValuesIn(ServerReaches), ReachCaseName);
 
 // The component itself: an opening that hangs is given up by a stop from another thread, and
 // the attempt left behind ends by itself once the server lets the connection go.

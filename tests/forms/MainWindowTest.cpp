@@ -374,9 +374,7 @@ TEST_P(MainWindowOnAServer, CountsAndDeletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, MainWindowOnAServer, testing::ValuesIn(ServerReaches),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 TEST_F(MainWindow, TheLoginGoesOutAsTwoParameterLinesEvenWhenEmpty) {
     const QString database = TrickyDatabase();

@@ -305,9 +305,7 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, ResponsiveWindowProgress, ::testing::ValuesIn(EveryReach),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds) {
     UseTricky(Reach::Embedded);
@@ -400,9 +398,7 @@ TEST_P(ResponsiveWindowSlowServer, ARefreshCanBeStoppedAndLeavesTheStatusLineEmp
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ResponsiveWindowSlowServer, ::testing::ValuesIn(ServerReaches),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 void PostKey(QWidget* receiver, QEvent::Type type, bool autoRepeat) {
     QCoreApplication::postEvent(

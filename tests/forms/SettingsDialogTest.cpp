@@ -297,9 +297,7 @@ TEST_P(SettingsDialogOnAServer, TheTestButtonReportsSuccessThenFailureWithoutTou
 // Keyboard alone: the dialog opens with the gear's key, its two speed buttons answer to the
 // keys their hints name without taking the focus, and Enter presses the focused button.
 INSTANTIATE_TEST_SUITE_P(Servers, SettingsDialogOnAServer, testing::ValuesIn(ServerReaches),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 TEST_F(SettingsDialog, TheKeyboardReachesEveryButton) {
     WriteIniFor(TrickyDatabase());

@@ -187,9 +187,6 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     EXPECT_EQ(RowsOf(login.File), survivors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, BigintKeysTest, testing::ValuesIn(EveryReach),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, BigintKeysTest, testing::ValuesIn(EveryReach), ReachCaseName);
 
 } // namespace

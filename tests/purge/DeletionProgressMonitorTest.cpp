@@ -194,9 +194,7 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest, testing::ValuesIn(EveryReach),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 // A database it cannot open leaves the monitor at zero and lets it go at once.
 TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndStops) {

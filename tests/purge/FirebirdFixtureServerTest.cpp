@@ -47,8 +47,6 @@ TEST_P(FirebirdFixtureServerTest, ServerDatabaseIsReachedRemotelyAsItsOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FirebirdFixtureServerTest, testing::ValuesIn(ServerReaches),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 } // namespace

@@ -61,6 +61,10 @@ std::string ReachName(Reach reach);
 inline void PrintTo(Reach reach, std::ostream* out) {
     *out << ReachName(reach);
 }
+// How a case of a suite over reaches is named.
+inline std::string ReachCaseName(const ::testing::TestParamInfo<Reach>& info) {
+    return ReachName(info.param);
+}
 inline bool ThroughServer(Reach reach) {
     return reach != Reach::Embedded;
 }

@@ -104,8 +104,6 @@ TEST_P(TIBDatabaseCancel, DisabledLeavesAWaitToItsLockTimeout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, TIBDatabaseCancel, ::testing::ValuesIn(EveryReach),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 } // namespace

@@ -104,8 +104,6 @@ TEST_P(TIBDatabaseServerTest, RepeatedOpeningAndClosingLeavesNoAttachment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TIBDatabaseServerTest, ::testing::ValuesIn(ServerReaches),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+                         ReachCaseName);
 
 } // namespace
