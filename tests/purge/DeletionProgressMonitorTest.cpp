@@ -169,11 +169,22 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     Connection watched(login);
     const qint64 attachment = DeletionProgressMonitor::AttachmentOf(watched.query);
     std::atomic<int> readings = 0;
-    const DeletionProgressMonitor monitor(login, attachment, Interval,
+    // A reading the connection is ended under may wait for an answer that never comes (Firebird
+    // 4's client on Firebird 4); one long interval lets it end between two readings.
+    constexpr auto idle = 1000ms;
+    const DeletionProgressMonitor monitor(login, attachment, idle,
                                           [&](const DeletedRows&) { ++readings; });
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
     ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
     EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
+    const int before = readings;
+    QElapsedTimer next;
+    next.start();
+    while (readings == before && next.elapsed() < 3 * idle.count())
+        std::this_thread::sleep_for(Interval);
+    // The watching thread counts on meanwhile.
+    // cppcheck-suppress knownConditionTrueFalse
+    ASSERT_GT(readings, before);
 
     Connection administrator(login);
     administrator.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
@@ -187,7 +198,7 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     EXPECT_FALSE(monitor.LastError().isEmpty()) << "the failure left no trace";
     const int seen = readings;
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 6"));
-    std::this_thread::sleep_for(10 * Interval);
+    std::this_thread::sleep_for(2 * idle);
     EXPECT_EQ(readings, seen) << "the watch went on";
     EXPECT_EQ(monitor.Deleted(), (DeletedRows{2, 0, 0}));
     watched.transaction.Rollback();
