@@ -24,7 +24,8 @@ enum class Action { StartUp, Refresh, Deletion, SettingsTest };
 
 struct ActionCost {
     Action action;
-    const char* name;
+    std::string name;
+    Reach reach;
     int connections;
     int roundTrips;
     // Beside the work: the deletion's progress watcher, which connects only once the
@@ -44,7 +45,7 @@ class LinkTraffic : public WindowFixture, public testing::WithParamInterface<Act
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        ASSERT_TRUE(testserver::Answers());
+        ASSERT_TRUE(UseServerOf(GetParam().reach));
         const QString path = dir.filePath(QStringLiteral("served.fdb"));
         served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
         link.emplace(LinkDelay);
@@ -123,21 +124,28 @@ TEST_P(LinkTraffic, CostsNoMoreThanNowAndLeavesNoConnectionOpen) {
     RecordProperty("traffic", testing::PrintToString(traffic));
 }
 
-// A connection costs four round trips to open, one to ask the server's version and one to
-// close; a transaction one to start and one to commit; a select two, any other statement one.
+// A connection costs four round trips to open (five on Firebird 4), one to ask the server's
+// version and one to close; a transaction one to start and one to commit; a select two, any
+// other statement one.
 INSTANTIATE_TEST_SUITE_P(
     Actions, LinkTraffic,
     testing::Values(
         // A connection test (6), then the refresh's.
-        ActionCost{Action::StartUp, "StartUp", 3, 24, 0},
+        ActionCost{Action::StartUp, "StartUp_Firebird3Server", Reach::Firebird3Server, 3, 24, 0},
+        ActionCost{Action::StartUp, "StartUp_Firebird4Server", Reach::Firebird4Server, 3, 27, 0},
         // Its own connection test (6), then the counts' connection (12): the transaction and
         // two selects.
-        ActionCost{Action::Refresh, "Refresh", 2, 18, 0},
+        ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 2, 18, 0},
+        ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 2, 20, 0},
         // The test before the question (6); the deletion's connection (16): the transaction,
         // a select of its attachment id, the two deletes, the two counts.
-        ActionCost{Action::Deletion, "Deletion", 2, 22, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 22, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 24, 1},
         // Opened and closed.
-        ActionCost{Action::SettingsTest, "SettingsTest", 1, 6, 0}),
-    [](const testing::TestParamInfo<ActionCost>& info) { return std::string(info.param.name); });
+        ActionCost{Action::SettingsTest, "SettingsTest_Firebird3Server", Reach::Firebird3Server, 1,
+                   6, 0},
+        ActionCost{Action::SettingsTest, "SettingsTest_Firebird4Server", Reach::Firebird4Server, 1,
+                   7, 0}),
+    [](const testing::TestParamInfo<ActionCost>& info) { return info.param.name; });
 
 } // namespace
