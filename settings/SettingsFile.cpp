@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
+#include "platform/inifile/IniDocument.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
@@ -58,6 +59,14 @@ SettingsFile::SettingsFile(QString fileName) : fileName(std::move(fileName)) {}
 
 QString SettingsFile::DefaultDatabaseFile() {
     return defaultDatabaseFile;
+}
+
+QByteArray SettingsFile::StartOfUsersFile(QByteArray defaults) {
+    IniDocument document(std::move(defaults));
+    const std::optional<QString> stored = document.Value(baseSection, passKey);
+    if (stored && TDataProtection::IsSealed(*stored))
+        document.SetValue(baseSection, passKey, QString());
+    return document.Bytes();
 }
 
 QStringList SettingsFile::Load(tsys& record, Placement defaults,

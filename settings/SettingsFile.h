@@ -21,6 +21,10 @@ public:
 
     static QString DefaultDatabaseFile();
 
+    // The administrator's defaults as the start of a user's own file: the same bytes, but for a
+    // sealed password, which was sealed with someone else's key and cannot be the user's.
+    static QByteArray StartOfUsersFile(QByteArray defaults);
+
     // Reads Left and Top and hands them to place before anything else is read, then fills the
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
