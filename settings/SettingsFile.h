@@ -17,7 +17,11 @@ public:
         int Top = 0;
     };
 
-    explicit SettingsFile(QString fileName);
+    // Whose settings the file holds: the user's own, or the administrator's defaults, which a
+    // user starts from and whose sealed password, sealed with another key, is not his.
+    enum class Owner { User, Administrator };
+
+    explicit SettingsFile(QString fileName, Owner owner = Owner::User);
 
     static QString DefaultDatabaseFile();
 
@@ -29,7 +33,8 @@ public:
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
     // empty and UnreadablePass keeps it. Gives what the user should be told about the
-    // password and its key, each thing once.
+    // password and its key, each thing once. The administrator's sealed password is left
+    // alone, as if there were none.
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 
@@ -41,4 +46,5 @@ public:
 
 private:
     QString fileName;
+    Owner owner;
 };

@@ -81,6 +81,17 @@ QString SettingsLocation::FileToWrite() const {
     return OfThisUser();
 }
 
+SettingsFile SettingsLocation::Reader() const {
+    const QString file = FileToRead();
+    const bool usersOwn = KeepsItBesideProgram() || file == OfThisUser();
+    return SettingsFile(file,
+                        usersOwn ? SettingsFile::Owner::User : SettingsFile::Owner::Administrator);
+}
+
+SettingsFile SettingsLocation::Writer() const {
+    return SettingsFile(FileToWrite());
+}
+
 bool SettingsLocation::KeepsItBesideProgram() const {
     return !installed && TIniFile(BesideProgram()).MayBeWritten();
 }

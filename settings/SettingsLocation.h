@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,10 @@ public:
     // Lays out the user's file when it is first needed, as a copy of the administrator's;
     // raises EIniFileException naming it when that cannot be done.
     QString FileToWrite() const;
+
+    // The file to read, as the user's own or as the administrator's defaults.
+    SettingsFile Reader() const;
+    SettingsFile Writer() const;
 
 private:
     SettingsLocation(QString programFolder, QString configHome, QStringList defaultsFiles,

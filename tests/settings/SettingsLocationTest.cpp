@@ -59,7 +59,7 @@ protected:
     SettingsLocation Location() const { return {Folder(), dir.filePath(QStringLiteral("config"))}; }
 
     // A pass of the program: the location is chosen afresh each time, as the window does.
-    LoadedSettings Run() const { return Load(Location().FileToRead()); }
+    LoadedSettings Run() const { return Load(Location().Reader()); }
     void Close(const LoadedSettings& settings) const { Save(Location().FileToWrite(), settings); }
 
     // The folder takes no new file; data.ini in it, if any, may not be written.
@@ -226,9 +226,10 @@ QString AdministratorsSealedPassword(const QString& folder) {
         .Protect(QStringLiteral("пароль администратора"));
 }
 
-TEST_F(SettingsLocationTest, ASealedPasswordInTheAdministratorsFileIsNotCopied) {
+TEST_F(SettingsLocationTest, ASealedPasswordInTheAdministratorsFileIsNotTheUsers) {
     const QString sealed = AdministratorsSealedPassword(dir.path());
     ASSERT_NO_FATAL_FAILURE(Lock(administratorsFile + "Pass=" + sealed.toLatin1() + "\n"));
+    EXPECT_EQ(Run(), administratorsSettings);
     Close(Run());
 
     const QByteArray users = testfiles::Read(UsersFile());
@@ -255,7 +256,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(Defaults(name)).path()));
         testfiles::Write(Defaults(name), bytes);
     }
-    LoadedSettings Run() const { return Load(Location().FileToRead()); }
+    LoadedSettings Run() const { return Load(Location().Reader()); }
     void Close(const LoadedSettings& settings) const { Save(Location().FileToWrite(), settings); }
 };
 
@@ -275,9 +276,9 @@ TEST_F(InstalledLocationTest, TheSystemsDefaultsStartTheUsersFileWithoutTheSeale
         WriteDefaults(QStringLiteral("etc"), administratorsFile + "Pass=" + sealed.toLatin1()));
 
     EXPECT_EQ(Location().FileToRead(), Defaults(QStringLiteral("etc")));
+    // Nothing to tell about it: the password cannot be the user's.
+    EXPECT_EQ(Run(), administratorsSettings);
     LoadedSettings moved = Run();
-    EXPECT_EQ(moved.File, administratorsSettings.File);
-    EXPECT_EQ(moved.Pass, QString());
     moved.Left = 40;
     Close(moved);
 
