@@ -32,6 +32,8 @@
 namespace {
 
 const char namespaceVariable[] = "RPO_TEST_OWN_MOUNT_NAMESPACE";
+// The helper's executable, read before /tmp is replaced: the build may lie in the real one.
+QByteArray helperProgram;
 const QString machineFolder = QString::fromLatin1(EngineLockFolder::OfTheMachine);
 
 // Numbers that name no account: setpriv takes them as they are.
@@ -140,7 +142,8 @@ protected:
         ASSERT_TRUE(scratch.isValid());
         ASSERT_NO_FATAL_FAILURE(Own(scratch.path(), 0, 0, 0755));
         // Staged where the users may run it: the build tree may lie in a folder closed to them.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(EMBEDDED_USER), Helper()));
+        ASSERT_FALSE(helperProgram.isEmpty()) << EMBEDDED_USER;
+        testfiles::Write(Helper(), helperProgram);
         ASSERT_NO_FATAL_FAILURE(Own(Helper(), 0, 0, 0755));
         // The test's own engine keeps out of the folder the case lays out.
         qputenv(EngineLockFolder::Variable, QFile::encodeName(scratch.filePath("root-lock")));
@@ -542,6 +545,9 @@ int main(int argc, char** argv) {
     if (geteuid() == 0) {
         if (!qEnvironmentVariableIsSet(namespaceVariable))
             return RunInOwnMountNamespace(argc, argv);
+        QFile helper(QStringLiteral(EMBEDDED_USER));
+        if (helper.open(QIODevice::ReadOnly))
+            helperProgram = helper.readAll();
         if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
             std::perror("a /tmp of the test's own");
             return 1;
