@@ -7,11 +7,9 @@
 //
 // It prints the lock folder in use, then "done"; a failure, with its advice, ends it with 3.
 #include "platform/ibx/EngineLockFolder.h"
-#include "platform/ibx/TIBDatabase.h"
-#include "platform/ibx/TIBQuery.h"
-#include "platform/ibx/TIBTransaction.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/ErrorAdvice.h"
+#include "tests/platform/ibx/IbxConnection.h"
 
 #include <cstdio>
 #include <iostream>
@@ -27,18 +25,11 @@ int main(int argc, char** argv) {
     std::printf("lock folder: %s\n", qPrintable(EngineLockFolder::InUse()));
     std::fflush(stdout);
     try {
-        TIBDatabase database(nullptr);
-        TIBTransaction transaction(nullptr);
-        TIBQuery query(nullptr);
-        database.DefaultTransaction = &transaction;
-        transaction.DefaultDatabase = &database;
-        query.Database = &database;
-        query.Transaction = &transaction;
-        ConnectDatabase(database, QString::fromLocal8Bit(argv[1]), QStringLiteral("SYSDBA"),
-                        QString());
-        query.SQL.Add(QStringLiteral("update shared set v = %1 where id = 0")
-                          .arg(QString::fromLocal8Bit(argv[3]).toInt()));
-        query.ExecSQL();
+        IbxConnection connection;
+        ConnectDatabase(connection.Database, QString::fromLocal8Bit(argv[1]),
+                        QStringLiteral("SYSDBA"), QString());
+        connection.Execute(QStringLiteral("update shared set v = %1 where id = 0")
+                               .arg(QString::fromLocal8Bit(argv[3]).toInt()));
         if (command == QLatin1String("hold")) {
             std::printf("holding\n");
             std::fflush(stdout);
@@ -46,8 +37,8 @@ int main(int argc, char** argv) {
             while (std::getline(std::cin, line)) {
             }
         }
-        transaction.Commit();
-        database.SetConnected(false);
+        connection.Transaction.Commit();
+        connection.Database.SetConnected(false);
     } catch (const Exception& error) {
         std::printf("%s\n", qPrintable(AdvisedMessage(error)));
         return 3;

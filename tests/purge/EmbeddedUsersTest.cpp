@@ -7,7 +7,9 @@
 #include "platform/ibx/EngineLockFolder.h"
 #include "platform/ibx/EngineServerMode.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/OwnMountNamespace.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -31,7 +33,6 @@
 
 namespace {
 
-const char namespaceVariable[] = "RPO_TEST_OWN_MOUNT_NAMESPACE";
 // The helper's executable, read before /tmp is replaced: the build may lie in the real one.
 QByteArray helperProgram;
 const QString machineFolder = QString::fromLatin1(EngineLockFolder::OfTheMachine);
@@ -499,10 +500,8 @@ class ServerModeTest : public testing::TestWithParam<ServerModeCase> {};
 TEST_P(ServerModeTest, IsReadFromTheEnginesConfiguration) {
     const QTemporaryDir root;
     ASSERT_NO_FATAL_FAILURE(WriteEngineRoot(root.path(), GetParam().configuration));
-    qputenv("FIREBIRD", QFile::encodeName(root.path()));
-    const std::optional<EngineSharing> sharing = EngineServerMode::Read();
-    qunsetenv("FIREBIRD");
-    EXPECT_EQ(sharing, GetParam().sharing);
+    const ScopedVariable configuration("FIREBIRD", QFile::encodeName(root.path()).constData());
+    EXPECT_EQ(EngineServerMode::Read(), GetParam().sharing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -518,33 +517,12 @@ INSTANTIATE_TEST_SUITE_P(
         ServerModeCase{"Unknown", "ServerMode = Cluster\n", std::nullopt}),
     testing::PrintToStringParamName());
 
-// Starts this program again in a mount namespace of its own, with a /tmp of its own.
-int RunInOwnMountNamespace(int argc, char** argv) {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) {
-        std::perror("/proc/self/exe");
-        return 1;
-    }
-    setenv(namespaceVariable, "1", 1);
-    std::vector<char*> command{const_cast<char*>("unshare"),
-                               const_cast<char*>("--mount"),
-                               const_cast<char*>("--propagation"),
-                               const_cast<char*>("private"),
-                               const_cast<char*>("--"),
-                               self};
-    command.insert(command.end(), argv + 1, argv + argc);
-    command.push_back(nullptr);
-    execvp(command[0], command.data());
-    std::perror("unshare");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (geteuid() == 0) {
-        if (!qEnvironmentVariableIsSet(namespaceVariable))
-            return RunInOwnMountNamespace(argc, argv);
+        if (!ownmountnamespace::Entered())
+            return ownmountnamespace::StartAgain(argc, argv, {"--propagation", "private"});
         QFile helper(QStringLiteral(EMBEDDED_USER));
         if (helper.open(QIODevice::ReadOnly))
             helperProgram = helper.readAll();

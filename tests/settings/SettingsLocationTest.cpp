@@ -9,6 +9,7 @@
 #include "tests/settings/SettingsFixture.h"
 #include "tests/settings/UnprivilegedUser.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -325,20 +326,8 @@ void PrintTo(const DefaultsFilesCase& c, std::ostream* out) {
 class DefaultsFilesTest : public ::testing::TestWithParam<DefaultsFilesCase> {};
 
 TEST_P(DefaultsFilesTest, FollowXdgConfigDirsThenTheSystemsFolder) {
-    const bool hadConfigDirs = qEnvironmentVariableIsSet("XDG_CONFIG_DIRS");
-    const QByteArray savedConfigDirs = qgetenv("XDG_CONFIG_DIRS");
-    if (GetParam().configDirs == nullptr) {
-        qunsetenv("XDG_CONFIG_DIRS");
-    } else {
-        qputenv("XDG_CONFIG_DIRS", GetParam().configDirs);
-    }
-    const QStringList files = SettingsLocation::DefaultsFiles(QStringLiteral("/etc"));
-    if (hadConfigDirs) {
-        qputenv("XDG_CONFIG_DIRS", savedConfigDirs);
-    } else {
-        qunsetenv("XDG_CONFIG_DIRS");
-    }
-    EXPECT_EQ(files, GetParam().expected);
+    const ScopedVariable configDirs("XDG_CONFIG_DIRS", GetParam().configDirs);
+    EXPECT_EQ(SettingsLocation::DefaultsFiles(QStringLiteral("/etc")), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,23 +358,9 @@ void PrintTo(const ConfigHomeCase& c, std::ostream* out) {
 class ConfigHomeTest : public ::testing::TestWithParam<ConfigHomeCase> {};
 
 TEST_P(ConfigHomeTest, FollowsXdgConfigHomeElseTheHomeFolder) {
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("HOME", "/home/clerk");
-    if (GetParam().variable == nullptr) {
-        qunsetenv("XDG_CONFIG_HOME");
-    } else {
-        qputenv("XDG_CONFIG_HOME", GetParam().variable);
-    }
-    const QString configHome = SettingsLocation::DefaultConfigHome();
-    qputenv("HOME", savedHome);
-    if (hadConfigHome) {
-        qputenv("XDG_CONFIG_HOME", savedConfigHome);
-    } else {
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    EXPECT_EQ(configHome, GetParam().expected);
+    const ScopedVariable home("HOME", "/home/clerk");
+    const ScopedVariable configHome("XDG_CONFIG_HOME", GetParam().variable);
+    EXPECT_EQ(SettingsLocation::DefaultConfigHome(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
