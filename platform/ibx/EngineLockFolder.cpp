@@ -34,6 +34,13 @@ QString UsersRoot() {
     return QStringLiteral("/tmp/rpo-purge-%1").arg(geteuid());
 }
 
+// Empty where it cannot be had.
+QString UsersOwnFolder() {
+    const QString root = UsersRoot();
+    const QString folder = root + QStringLiteral("/firebird");
+    return MakePrivateFolder(root) && MakePrivateFolder(folder) ? folder : QString();
+}
+
 } // namespace
 
 void EngineLockFolder::Choose() {
@@ -41,7 +48,7 @@ void EngineLockFolder::Choose() {
         return;
     if (EngineServerMode::Read() != EngineSharing::Exclusive)
         return;
-    const QString folder = OfThisUser();
+    const QString folder = UsersOwnFolder();
     if (!folder.isEmpty())
         setenv(Variable, QFile::encodeName(folder).constData(), 1);
 }
@@ -49,10 +56,4 @@ void EngineLockFolder::Choose() {
 QString EngineLockFolder::InUse() {
     const QString chosen = qEnvironmentVariable(Variable);
     return QDir::cleanPath(chosen.isEmpty() ? QString::fromLatin1(OfTheMachine) : chosen);
-}
-
-QString EngineLockFolder::OfThisUser() {
-    const QString root = UsersRoot();
-    const QString folder = root + QStringLiteral("/firebird");
-    return MakePrivateFolder(root) && MakePrivateFolder(folder) ? folder : QString();
 }

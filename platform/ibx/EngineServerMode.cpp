@@ -2,6 +2,7 @@
 
 #include "platform/ibx/FbClient.h"
 
+#include <QByteArray>
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
@@ -63,6 +64,17 @@ bool EndedWell(pid_t child) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// What a ServerMode value means, in any case; empty is the engine's default.
+std::optional<EngineSharing> SharingOf(const QByteArray& serverMode) {
+    const QByteArray mode = serverMode.trimmed().toLower();
+    if (mode.isEmpty() || mode == "super" || mode == "threadeddedicated")
+        return EngineSharing::Exclusive;
+    if (mode == "superclassic" || mode == "threadedshared" || mode == "classic" ||
+        mode == "multiprocess")
+        return EngineSharing::Shared;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<EngineSharing> EngineServerMode::Read() {
@@ -85,15 +97,5 @@ std::optional<EngineSharing> EngineServerMode::Read() {
         kill(child, SIGKILL);
     if (!EndedWell(child) || !answer)
         return std::nullopt;
-    return Of(*answer);
-}
-
-std::optional<EngineSharing> EngineServerMode::Of(const QByteArray& serverMode) {
-    const QByteArray mode = serverMode.trimmed().toLower();
-    if (mode.isEmpty() || mode == "super" || mode == "threadeddedicated")
-        return EngineSharing::Exclusive;
-    if (mode == "superclassic" || mode == "threadedshared" || mode == "classic" ||
-        mode == "multiprocess")
-        return EngineSharing::Shared;
-    return std::nullopt;
+    return SharingOf(*answer);
 }

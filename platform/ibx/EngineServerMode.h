@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <optional>
 
 // How the Firebird engine of this machine shares a database file with other processes, by the
@@ -22,9 +21,6 @@ public:
     // ends: the library takes its lock folder once, as it starts, so this process must not load
     // it before that folder is chosen. None when the library could not tell. Call it while this
     // process runs no other thread.
+    // A ServerMode that is not one of the engine's names tells nothing either.
     static std::optional<EngineSharing> Read();
-
-    // What a ServerMode value means; empty is the engine's default. None for a value that
-    // is not one of the engine's names.
-    static std::optional<EngineSharing> Of(const QByteArray& serverMode);
 };
