@@ -22,14 +22,13 @@ int StartAgain(int argc, char** argv, std::initializer_list<const char*> options
         return 1;
     }
     setenv(enteredVariable, "1", 1);
-    std::vector<char*> command{const_cast<char*>("unshare"), const_cast<char*>("--mount")};
-    for (const char* option : options)
-        command.push_back(const_cast<char*>(option));
-    command.push_back(const_cast<char*>("--"));
+    std::vector<const char*> command{"unshare", "--mount"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back("--");
     command.push_back(self);
     command.insert(command.end(), argv + 1, argv + argc);
     command.push_back(nullptr);
-    execvp(command[0], command.data());
+    execvp(command[0], const_cast<char* const*>(command.data()));
     std::perror("unshare");
     return 1;
 }
