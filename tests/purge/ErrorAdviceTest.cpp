@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -213,6 +214,30 @@ TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
         const EIBError error(QStringLiteral("engine text"), 0,
                              each.codes.empty() ? 0 : each.codes.front(), each.codes);
         EXPECT_EQ(ErrorAdvice(error), each.advice) << each.codes.size();
+    }
+}
+
+// The file a server cannot open is the server's business: what this machine refused is told
+// only for a file the embedded engine opened here (EmbeddedUsersTest causes each refusal).
+TEST(ErrorAdvice, NamesWhatTheMachineRefusedOnlyForALocalFile) {
+    const struct {
+        QString databaseName;
+        QString advice;
+    } cases[] = {
+        {QStringLiteral("/srv/zhtl.fdb"),
+         QStringLiteral("Нет прав на чтение и запись файла базы данных /srv/zhtl.fdb.\nПопросите "
+                        "администратора дать вам эти права или откройте базу через сервер: "
+                        "localhost:/srv/zhtl.fdb.")},
+        {QStringLiteral("zhtl:/srv/zhtl.fdb"), NoDatabaseFile},
+        {QStringLiteral("localhost/3050:/srv/zhtl.fdb"), NoDatabaseFile},
+    };
+    for (const auto& each : cases) {
+        EIBError error(QStringLiteral("engine text"), 0, isc_io_error,
+                       {isc_io_error, isc_io_open_err});
+        error.OsError = EACCES;
+        error.Paths = QStringList{QStringLiteral("/srv/zhtl.fdb")};
+        error.DatabaseName = each.databaseName;
+        EXPECT_EQ(ErrorAdvice(error), each.advice) << each.databaseName.toStdString();
     }
 }
 
