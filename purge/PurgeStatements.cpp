@@ -31,6 +31,12 @@ QString RemittanceCountQuery(const QDate& first, const QDate& last) {
            RemittanceRangeCondition(first, last);
 }
 
+QString RangeCountsQuery(const QDate& first, const QDate& last) {
+    return QStringLiteral("select (") + RpoCountQuery(first, last) +
+           QStringLiteral(") as idc, (") + RemittanceCountQuery(first, last) +
+           QStringLiteral(") as idc1 from RDB$DATABASE");
+}
+
 // The key's variable takes the column's own type (TYPE OF COLUMN, Firebird 2.5), so the block
 // fits whatever the host declared the key as: a type written here could overflow on a wider
 // key, and BIGINT is refused by a dialect-1 database. Older servers delete separately.

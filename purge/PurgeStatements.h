@@ -18,6 +18,9 @@ QString RemittanceRangeCondition(const QDate& first, const QDate& last);
 
 QString RpoCountQuery(const QDate& first, const QDate& last);
 QString RemittanceCountQuery(const QDate& first, const QDate& last);
+// Both counts in one select of one row, as its columns idc and idc1: one statement to run
+// where the two would cost a round trip to the server each.
+QString RangeCountsQuery(const QDate& first, const QDate& last);
 
 // Which table a delete removes rows from.
 enum class PurgedTable { PaySums, Items, Transfers };

@@ -11,6 +11,7 @@ namespace {
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
 const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
 const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
+const QString CountsStep = QStringLiteral("Подсчёт РПО и переводов…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 const QString ItemCountColumn = QStringLiteral("idc");
 const QString TransferCountColumn = QStringLiteral("idc1");
@@ -46,21 +47,30 @@ bool RangePurge::TestConnection() {
     }
 }
 
+// Over a long link every round trip tells: one connection, and both counts in one statement.
 bool RangePurge::CountSelectedRecords(const QDate& first, const QDate& last,
                                       RunCancellation& cancellation, WorkProgress& progress,
                                       PartialCounts& counted) {
     progress.SetStep(ConnectStep);
-    if (!TestConnection())
-        return false;
-    cancellation.Check();
     // A count that fails leaves neither the connection nor its transaction open.
     AbandonedRunGuard guard(database, transaction, query, cancellation);
-    Connect();
-    progress.SetStep(ItemCountStep);
-    counted.Items = ReadCount(cancellation, RpoCountQuery(first, last), ItemCountColumn);
-    progress.SetStep(TransferCountStep);
-    counted.Transfers =
-        ReadCount(cancellation, RemittanceCountQuery(first, last), TransferCountColumn);
+    try {
+        Connect();
+    } catch (const Exception&) {
+        return false;
+    }
+    counted.Opened = true;
+    cancellation.Check();
+    progress.SetStep(CountsStep);
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(RangeCountsQuery(first, last));
+    query.Open();
+    const int items = query.FieldByName(ItemCountColumn).AsInteger();
+    const int transfers = query.FieldByName(TransferCountColumn).AsInteger();
+    query.Close();
+    counted.Items = items;
+    counted.Transfers = transfers;
     // Closing commits the transaction of the counts, which changed nothing: a stop may still
     // come.
     guard.Finish();

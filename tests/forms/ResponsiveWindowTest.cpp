@@ -381,7 +381,7 @@ TEST_P(ResponsiveWindowSlowServer, ARefreshCanBeStoppedAndLeavesTheStatusLineEmp
     database = CreateServerDatabase(dir.filePath(QStringLiteral("slow.fdb")), SlowItemsScript);
     WriteIniFor(database, testserver::User(), testserver::Password());
     std::optional<MessageBoxWatch> boxes;
-    const ProgressWatch cancel(QStringLiteral("Подсчёт РПО…"), [&](TProgressDialog& dialog) {
+    const ProgressWatch cancel(QStringLiteral("Подсчёт РПО и переводов…"), [&](TProgressDialog& dialog) {
         boxes.emplace();
         PressCancel(dialog);
     });
