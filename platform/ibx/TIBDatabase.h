@@ -53,6 +53,13 @@ public:
     // The version of the Firebird server, read once as the connection opens; none while not
     // connected, and none from a server that does not tell it (InterBase).
     const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
+    // The id the server knows the connection by (CURRENT_CONNECTION, MON$ATTACHMENT_ID), read
+    // with the version; 0 while not connected.
+    qint64 AttachmentId() const { return attachmentId; }
+    // Whether the connection goes to a server over the network rather than to the embedded
+    // engine in this process, as the version answer tells (each network layer adds its own
+    // text); false while not connected.
+    bool Remote() const { return remote; }
 
     // Stops the call that another thread runs on this connection: it fails at once with the
     // engine's "operation was cancelled" (a statement waiting for a locked row included); an
@@ -76,6 +83,9 @@ public:
 
 private:
     void Attach();
+    // Reads what the server tells of the connection just opened.
+    void ReadInfo();
+    void ForgetInfo();
     void Detach();
     // Sets the handle as other threads see it.
     void SetHandle(isc_db_handle value);
@@ -92,6 +102,8 @@ private:
     std::mutex stopGuard;
     std::shared_ptr<ConnectionAttempt> opening;
     std::optional<FirebirdVersion> serverVersion;
+    qint64 attachmentId = 0;
+    bool remote = false;
     std::vector<QPointer<TIBTransaction>> openTransactions;
     std::vector<QPointer<TIBQuery>> openQueries;
 };

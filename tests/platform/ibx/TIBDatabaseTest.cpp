@@ -214,9 +214,9 @@ TEST(TIBDatabase, DestroyingTheComponentsRollsBackAndDetaches) {
     EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
 }
 
-TEST(TIBDatabase, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
+TEST(TIBDatabase, ReadsWhatTheEngineTellsOfTheConnectionAsItOpensAndForgetsItAsItCloses) {
     ItemsDatabase items;
-    IbxConnection().ExpectServerVersionWhileOpen(items.Name());
+    IbxConnection().ExpectInfoWhileOpen(items.Name(), false);
 }
 
 TEST(TIBDatabase, RepeatedOpeningAndClosingLeavesNoAttachment) {
