@@ -52,6 +52,7 @@ void ConnectionAttempt::Run() {
         }
     }
     --abandoned;
+    lingering.reset();
 }
 
 isc_db_handle ConnectionAttempt::Wait(std::chrono::seconds bound) {
@@ -78,4 +79,5 @@ void ConnectionAttempt::GiveUp() {
 void ConnectionAttempt::Abandon() {
     waiting = false;
     ++abandoned;
+    lingering.emplace();
 }
