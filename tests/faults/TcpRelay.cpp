@@ -2,6 +2,7 @@
 
 #include "tests/faults/LoopbackSocket.h"
 
+#include <algorithm>
 #include <array>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,7 +21,8 @@ TcpRelay::~TcpRelay() {
     close(listening);
 }
 
-// One thread for all: the tests open a connection or two at a time.
+// One thread for all: the tests open a connection or two at a time. The links go first, so
+// that one the program has just closed is known closed before a new one is accepted.
 void TcpRelay::Serve() {
     constexpr int PollMs = 20;
     while (!stopping) {
@@ -34,25 +36,34 @@ void TcpRelay::Serve() {
         }
         if (poll(waiting.data(), waiting.size(), PollMs) <= 0)
             continue;
-        if ((waiting[0].revents & POLLIN) != 0) {
-            const int program = accept(listening, nullptr, nullptr);
-            if (program >= 0)
-                links.push_back({program, loopback::Connect(targetPort), Clock::now()});
-        }
-        if (frozen)
-            continue;
-        // Links accepted just now have no entry yet.
         for (std::size_t index = 0; 2 + 2 * index < waiting.size(); ++index) {
             Link& link = links[index];
             if ((waiting[1 + 2 * index].revents & (POLLIN | POLLHUP)) != 0) {
                 link.asked = Clock::now();
+                link.awaiting = true;
                 if (!Pass(link.program, link.target))
                     Close(link);
             }
             if ((waiting[2 + 2 * index].revents & (POLLIN | POLLHUP)) != 0)
                 PassFromServer(link);
         }
+        if ((waiting[0].revents & POLLIN) != 0)
+            Accept();
     }
+}
+
+void TcpRelay::Accept() {
+    const int program = accept(listening, nullptr, nullptr);
+    if (program < 0)
+        return;
+    if (freezeAtSecond && AnyOpen())
+        frozen = true;
+    links.push_back({program, loopback::Connect(targetPort), Clock::now(), false});
+}
+
+bool TcpRelay::AnyOpen() const {
+    return std::any_of(links.begin(), links.end(),
+                       [](const Link& link) { return link.program >= 0; });
 }
 
 void TcpRelay::PassFromServer(Link& link) {
@@ -60,7 +71,12 @@ void TcpRelay::PassFromServer(Link& link) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - link.asked);
     const long long drop = dropAfter;
     const bool slow = drop >= 0 && waited.count() >= drop;
-    if (!Pass(link.target, link.program) || slow)
+    const bool passed = Pass(link.target, link.program);
+    if (passed && link.awaiting) {
+        ++roundTrips;
+        link.awaiting = false;
+    }
+    if (!passed || slow)
         Close(link);
     if (slow) {
         dropAfter = -1;

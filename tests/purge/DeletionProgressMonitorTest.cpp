@@ -1,20 +1,33 @@
 // The progress monitor against a real deletion on a real database, embedded and through the
-// test server: what it reads while the deletion stands half done, and at its end.
+// test server: what it reads while the deletion stands half done, and at its end; what a
+// reading costs on the network; a reading that fails; a stop on a network that no longer
+// answers, which must neither wait for it nor leave anything behind.
 #include "purge/DeletionProgressMonitor.h"
 
+#include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EIBError.h"
+#include "platform/ibx/LingeringWork.h"
 #include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
+#include "tests/faults/OwnResources.h"
+#include "tests/faults/SilentListener.h"
+#include "tests/faults/TcpRelay.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -26,6 +39,45 @@ constexpr int Items = 400;
 constexpr int LockedItem = 201;
 const QDate Day{2013, 1, 10};
 constexpr auto Interval = 20ms;
+// A stop that waited for the server would take a round trip at least; one that waited as the
+// monitor once did, two seconds.
+constexpr qint64 StopBoundMs = 500;
+
+// Whether `holds` comes true within `boundMs`.
+bool Eventually(const std::function<bool()>& holds, qint64 boundMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!holds()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        std::this_thread::sleep_for(Interval);
+    }
+    return true;
+}
+
+// Readings an event of the monitor's has seen, from its thread.
+class SeenReadings {
+public:
+    DeletionProgressMonitor::TReadingEvent Event(std::function<void()> also = {}) {
+        return [this, also = std::move(also)](const DeletedRows& deleted) {
+            {
+                const std::lock_guard lock(guard);
+                readings.push_back(deleted);
+            }
+            if (also)
+                also();
+        };
+    }
+    std::vector<DeletedRows> Seen() const {
+        const std::lock_guard lock(guard);
+        return readings;
+    }
+    std::size_t Count() const { return Seen().size(); }
+
+private:
+    mutable std::mutex guard;
+    std::vector<DeletedRows> readings;
+};
 
 // Items 1 to Items on one day, each with two payment sums and a transfer of its own that no
 // item refers to.
@@ -67,6 +119,7 @@ struct Connection {
         query.SQL.Add(statement);
         query.ExecSQL();
     }
+    qint64 Id() const { return database.AttachmentId(); }
 };
 
 enum class Reach { Embedded, Server };
@@ -107,8 +160,8 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     Connection blocker(login);
     blocker.Execute(QStringLiteral("update RPO set MASS = 1 where ID = %1").arg(LockedItem));
     Connection deleter(login);
-    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(deleter.query);
-    const DeletionProgressMonitor monitor(login, attachment, Interval);
+    DeletionProgressMonitor monitor(login, Interval);
+    monitor.Follow(deleter.Id());
 
     const auto statements = PurgeStatements(Day, Day, PurgeForm::OneItemLoop);
     auto deletion = std::async(std::launch::async, [&] {
@@ -126,6 +179,7 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     deletion.get();
     const DeletedRows end = AwaitReading(monitor, {2 * Items, Items, Items});
     EXPECT_EQ(end, (DeletedRows{2 * Items, Items, Items}));
+    EXPECT_EQ(monitor.LastError(), std::nullopt);
     deleter.transaction.Rollback();
 }
 
@@ -134,32 +188,58 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
 TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
     Connection other(login);
     Connection watched(login);
-    std::mutex guard;
-    std::vector<DeletedRows> readings;
-    const auto seen = [&] {
-        const std::lock_guard lock(guard);
-        return readings;
-    };
+    SeenReadings readings;
     {
-        const DeletionProgressMonitor monitor(login,
-                                              DeletionProgressMonitor::AttachmentOf(watched.query),
-                                              Interval, [&](const DeletedRows& deleted) {
-                                                  const std::lock_guard lock(guard);
-                                                  readings.push_back(deleted);
-                                              });
+        DeletionProgressMonitor monitor(login, Interval, readings.Event());
+        monitor.Follow(watched.Id());
         EXPECT_EQ(monitor.Deleted(), DeletedRows{});
         other.Execute(QStringLiteral("delete from REMITTANCE where ID <= 10"));
         watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
         EXPECT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
     }
     // Each reading went to the event too, and none came once the monitor had gone.
-    const std::vector<DeletedRows> before = seen();
+    const std::vector<DeletedRows> before = readings.Seen();
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(before.back(), (DeletedRows{2, 0, 0}));
     std::this_thread::sleep_for(5 * Interval);
-    EXPECT_EQ(seen().size(), before.size());
+    EXPECT_EQ(readings.Count(), before.size());
     other.transaction.Rollback();
     watched.transaction.Rollback();
+}
+
+// An administrator ends the monitor's connection: its next reading fails, the readings stop
+// with the engine's reason, and the last one stays.
+TEST_P(DeletionProgressMonitorTest, AReadingThatFailsStopsTheReadingsAndSaysWhy) {
+    Connection watched(login);
+    SeenReadings readings;
+    DeletionProgressMonitor monitor(login, Interval, readings.Event());
+    monitor.Follow(watched.Id());
+    watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
+    ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
+    watched.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
+                                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+    ASSERT_TRUE(Eventually([&] { return monitor.LastError().has_value(); }))
+        << "the readings went on";
+    EXPECT_TRUE(monitor.LastError()->contains(QStringLiteral("shutdown"))) << *monitor.LastError();
+    const std::vector<DeletedRows> seen = readings.Seen();
+    std::this_thread::sleep_for(10 * Interval);
+    EXPECT_EQ(readings.Count(), seen.size());
+    EXPECT_EQ(monitor.Deleted(), (DeletedRows{2, 0, 0}));
+    watched.transaction.Rollback();
+}
+
+// Whatever the reading's event throws ends the readings, not the process.
+TEST_P(DeletionProgressMonitorTest, AnEventThatThrowsStopsTheReadingsAndSaysWhy) {
+    Connection watched(login);
+    SeenReadings readings;
+    DeletionProgressMonitor monitor(
+        login, Interval, readings.Event([] { throw std::runtime_error("событие не принято"); }));
+    monitor.Follow(watched.Id());
+    ASSERT_TRUE(Eventually([&] { return monitor.LastError().has_value(); }))
+        << "no reading reached the event";
+    EXPECT_EQ(*monitor.LastError(), QStringLiteral("событие не принято"));
+    std::this_thread::sleep_for(10 * Interval);
+    EXPECT_EQ(readings.Count(), 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest,
@@ -168,19 +248,130 @@ INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest,
                              return info.param == Reach::Embedded ? "Embedded" : "Server";
                          });
 
-// A database it cannot open leaves the monitor at zero and lets it go at once.
-TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndStops) {
+// A database it cannot open leaves the monitor at zero, says why, and lets it go at once.
+TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndSaysWhy) {
     const QTemporaryDir folder;
-    QElapsedTimer timer;
-    timer.start();
-    {
-        const DeletionProgressMonitor monitor(
-            {folder.filePath(QStringLiteral("missing.fdb")), QStringLiteral("SYSDBA"), QString()},
-            1, Interval);
-        std::this_thread::sleep_for(10 * Interval);
-        EXPECT_EQ(monitor.Deleted(), DeletedRows{});
-    }
-    EXPECT_LT(timer.elapsed(), 1500);
+    std::optional<DeletionProgressMonitor> monitor(
+        std::in_place,
+        DeletionProgressMonitor::Database{folder.filePath(QStringLiteral("missing.fdb")),
+                                          QStringLiteral("SYSDBA"), QString()},
+        Interval);
+    monitor->Follow(1);
+    ASSERT_TRUE(Eventually([&] { return monitor->LastError().has_value(); }));
+    EXPECT_TRUE(monitor->LastError()->contains(QStringLiteral("missing.fdb")))
+        << *monitor->LastError();
+    EXPECT_EQ(monitor->Deleted(), DeletedRows{});
+    QElapsedTimer stop;
+    stop.start();
+    monitor.reset();
+    EXPECT_LT(stop.elapsed(), StopBoundMs);
 }
+
+// The monitor on the test server through a relay, the connection it watches straight to it.
+class MonitorOverTheNetwork : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testserver::Answers());
+        const QString path = folder.filePath(QStringLiteral("progress.fdb"));
+        direct = {firebird::CreateServerDatabase(path, Rows()), testserver::User(),
+                  testserver::Password()};
+        watched.emplace(direct);
+        relay.emplace(testserver::Port());
+        relayed = {QStringLiteral("localhost/%1:%2").arg(relay->Port()).arg(path),
+                   testserver::User(), testserver::Password()};
+    }
+
+    QTemporaryDir folder;
+    DeletionProgressMonitor::Database direct;
+    DeletionProgressMonitor::Database relayed;
+    std::optional<Connection> watched;
+    std::optional<TcpRelay> relay;
+};
+
+// It connects before it is told what to watch, as the deletion's own connection opens; then
+// each reading is one round trip, the statement prepared once in a transaction kept open.
+TEST_F(MonitorOverTheNetwork, ConnectsAtOnceAndEachReadingIsOneRoundTrip) {
+    std::mutex guard;
+    std::vector<int> roundTrips;
+    DeletionProgressMonitor monitor(relayed, Interval, [&](const DeletedRows&) {
+        const std::lock_guard lock(guard);
+        roundTrips.push_back(relay->RoundTrips());
+    });
+    ASSERT_TRUE(Eventually([&] { return relay->RoundTrips() >= 3; }, 5000))
+        << "it did not connect before it was told what to watch";
+    monitor.Follow(watched->Id());
+    constexpr std::size_t Readings = 6;
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard lock(guard);
+        return roundTrips.size() >= Readings;
+    }));
+    const std::lock_guard lock(guard);
+    for (std::size_t reading = 1; reading < Readings; ++reading)
+        EXPECT_EQ(roundTrips[reading] - roundTrips[reading - 1], 1) << "reading " << reading;
+    EXPECT_EQ(monitor.LastError(), std::nullopt);
+}
+
+enum class StopWhile { Reading, Connecting };
+
+void PrintTo(StopWhile moment, std::ostream* out) {
+    *out << (moment == StopWhile::Reading ? "reading" : "connecting");
+}
+
+class MonitorStoppedOnASilentNetwork : public MonitorOverTheNetwork,
+                                       public testing::WithParamInterface<StopWhile> {};
+
+// The network goes silent as the monitor reads, or its server never answers its opening: the
+// stop returns at once, and what it leaves ends by itself, counted meanwhile as lingering
+// work, which the end of the process does not wait for. An opening lingers until the server
+// lets it go; a connection, until it is closed on this side.
+TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) {
+    const int threadsBefore = ownresources::Threads();
+    const int lingeringBefore = LingeringWork::Count();
+    const int abandonedBefore = ConnectionAttempt::Abandoned();
+    std::optional<SilentListener> silent;
+    DeletionProgressMonitor::Database target = relayed;
+    if (GetParam() == StopWhile::Connecting) {
+        silent.emplace();
+        target.File = QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent->Port());
+    }
+    const int port = silent ? silent->Port() : relay->Port();
+    SeenReadings readings;
+    std::optional<DeletionProgressMonitor> monitor(std::in_place, target, Interval,
+                                                   readings.Event());
+    if (silent) {
+        ASSERT_TRUE(Eventually([&] { return silent->Accepted() >= 1; }));
+    } else {
+        monitor->Follow(watched->Id());
+        ASSERT_TRUE(Eventually([&] { return readings.Count() >= 1; }));
+        relay->Freeze();
+    }
+    ASSERT_EQ(ownresources::SocketsTo(port), 1);
+
+    QElapsedTimer stop;
+    stop.start();
+    monitor.reset();
+    EXPECT_LT(stop.elapsed(), StopBoundMs);
+    EXPECT_GT(LingeringWork::Count(), lingeringBefore);
+    if (silent) {
+        EXPECT_TRUE(
+            Eventually([&] { return LingeringWork::Count() == lingeringBefore + 1; }, StopBoundMs))
+            << "more than the opening lingers";
+        EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore + 1);
+        silent.reset();
+    }
+    EXPECT_TRUE(Eventually([&] {
+        return ownresources::Threads() == threadsBefore && ownresources::SocketsTo(port) == 0 &&
+               LingeringWork::Count() == lingeringBefore;
+    })) << "threads "
+        << ownresources::Threads() << " (" << threadsBefore << " before), sockets "
+        << ownresources::SocketsTo(port) << ", lingering " << LingeringWork::Count();
+    EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MonitorStoppedOnASilentNetwork,
+                         testing::Values(StopWhile::Reading, StopWhile::Connecting),
+                         [](const testing::TestParamInfo<StopWhile>& info) {
+                             return info.param == StopWhile::Reading ? "Reading" : "Connecting";
+                         });
 
 } // namespace
