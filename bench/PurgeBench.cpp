@@ -258,7 +258,7 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
         std::optional<DeletionProgressMonitor> monitor;
         if (watched) {
             monitor.emplace(login);
-            monitor->Follow(connection.AttachmentId());
+            monitor->Follow(connection);
         }
         for (const PurgeStatement& statement :
              PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {

@@ -45,11 +45,13 @@ struct DeletionProgressMonitor::State {
     bool stopping = false;
     bool finished = false;
     std::optional<qint64> attachment;
-    // The watching thread's connection while a stop can reach it, whether it is opening, and
-    // whether it is the embedded engine's, which closes without waiting for a server.
+    // The watching thread's connection while a stop can reach it, and whether it is opening.
     TIBDatabase* connection = nullptr;
     bool opening = false;
+    // Whether the connection is the embedded engine's, which closes without waiting for a
+    // server: as the watched connection tells, until its own has opened and tells.
     bool local = false;
+    bool opened = false;
     DeletedRows deleted;
     std::optional<QString> failure;
     DeletionProgressMonitor::TReadingEvent onReading;
@@ -92,8 +94,9 @@ struct DeletionProgressMonitor::State {
         const std::lock_guard lock(mutex);
         stopping = true;
         changed.notify_all();
-        // An opening is no longer of use; what it may still get it closes by itself.
-        if (opening)
+        // An opening is no longer of use; what it may still get it closes by itself. The
+        // embedded engine's ends at once, and is waited for.
+        if (opening && !local)
             AbortLocked();
         return finished;
     }
@@ -128,7 +131,6 @@ public:
         const std::lock_guard lock(state.mutex);
         state.connection = nullptr;
         state.opening = false;
-        state.local = false;
     }
     Reach(const Reach&) = delete;
     Reach& operator=(const Reach&) = delete;
@@ -136,6 +138,7 @@ public:
     void Opened(bool remote) {
         const std::lock_guard lock(state.mutex);
         state.opening = false;
+        state.opened = true;
         state.local = !remote;
     }
 
@@ -254,9 +257,11 @@ DeletionProgressMonitor::~DeletionProgressMonitor() {
     }
 }
 
-void DeletionProgressMonitor::Follow(qint64 attachmentId) {
+void DeletionProgressMonitor::Follow(const TIBDatabase& watched) {
     const std::lock_guard lock(state->mutex);
-    state->attachment = attachmentId;
+    state->attachment = watched.AttachmentId();
+    if (!state->opened)
+        state->local = !watched.Remote();
     state->changed.notify_all();
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class TIBDatabase;
+
 // Rows a connection has deleted so far, per table.
 struct DeletedRows {
     qint64 PaySums = 0;
@@ -21,7 +23,7 @@ struct DeletedRows {
 // Watches, from a connection of its own on a thread of its own, how many rows another
 // connection to the same database has deleted: the engine's monitoring tables count them as
 // a statement runs, without touching it. It connects as soon as it is made, beside the
-// connection it is to watch, and reads once that connection's id is handed to it. Each
+// connection it is to watch, and reads once that connection is handed to it. Each
 // reading is one call to the server, of a statement prepared once in a transaction that stays
 // open while it watches. Needs Firebird 3 or later (the monitoring tables per table).
 // Nothing of it waits for the server: neither its stop, nor the end of the process.
@@ -34,22 +36,24 @@ public:
 
     static constexpr std::chrono::milliseconds DefaultInterval{500};
 
-    // Begins connecting to `database`. The readings begin once Follow has named the connection
-    // to watch, the first an interval later, so that a deletion over by then costs none.
+    // Begins connecting to `database`. The readings begin once Follow has handed it the
+    // connection to watch, the first an interval later, so that a deletion over by then costs
+    // none.
     explicit DeletionProgressMonitor(Database database,
                                      std::chrono::milliseconds interval = DefaultInterval,
                                      TReadingEvent onReading = nullptr);
     // Stops watching without waiting for a server. Its connection closes on the watching
     // thread, the ordinary way while the server answers; one that does not end within
     // RunCancellation::AbortAfter is closed on this side. An opening under way is given up.
-    // The embedded engine's connection, which no server keeps, is closed when it returns.
+    // The embedded engine's connection, which no server keeps, is closed when it returns, one
+    // still opening included once the watched connection has told that it is the engine's.
     ~DeletionProgressMonitor();
     DeletionProgressMonitor(const DeletionProgressMonitor&) = delete;
     DeletionProgressMonitor& operator=(const DeletionProgressMonitor&) = delete;
 
-    // Any thread: the connection to watch, by the id the server knows it by
-    // (TIBDatabase::AttachmentId). Once only.
-    void Follow(qint64 attachmentId);
+    // Any thread: the connection to watch, open to the same database; its id and whether it
+    // goes through the network are read now. Once only.
+    void Follow(const TIBDatabase& watched);
 
     // Any thread: the last reading (all zero before the first).
     DeletedRows Deleted() const;

@@ -98,7 +98,7 @@ RangePurge::Counts RangePurge::DeleteSelectedRecords(const QDate& first, const Q
         [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
     Connect();
     if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
-        monitor->Follow(database.AttachmentId());
+        monitor->Follow(database);
     else
         monitor.reset();
     RunDeletes(first, last, steps, cancellation);

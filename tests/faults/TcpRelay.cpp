@@ -71,17 +71,22 @@ void TcpRelay::PassFromServer(Link& link) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - link.asked);
     const long long drop = dropAfter;
     const bool slow = drop >= 0 && waited.count() >= drop;
-    const bool passed = Pass(link.target, link.program);
-    if (passed && link.awaiting) {
+    // Counted before it passes, so that the program never sees an answer not yet counted.
+    if (link.awaiting && Waits(link.target)) {
         ++roundTrips;
         link.awaiting = false;
     }
-    if (!passed || slow)
+    if (!Pass(link.target, link.program) || slow)
         Close(link);
     if (slow) {
         dropAfter = -1;
         dropped = true;
     }
+}
+
+bool TcpRelay::Waits(int from) {
+    char next = 0;
+    return recv(from, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 bool TcpRelay::Pass(int from, int to) {

@@ -53,6 +53,8 @@ private:
     void PassFromServer(Link& link);
     // Passes what waits on `from` to `to`; false once either side has closed.
     static bool Pass(int from, int to);
+    // Whether something waits on `from` to be passed.
+    static bool Waits(int from);
     static void Close(Link& link);
 
     int targetPort;

@@ -119,7 +119,6 @@ struct Connection {
         query.SQL.Add(statement);
         query.ExecSQL();
     }
-    qint64 Id() const { return database.AttachmentId(); }
 };
 
 enum class Reach { Embedded, Server };
@@ -161,7 +160,7 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     blocker.Execute(QStringLiteral("update RPO set MASS = 1 where ID = %1").arg(LockedItem));
     Connection deleter(login);
     DeletionProgressMonitor monitor(login, Interval);
-    monitor.Follow(deleter.Id());
+    monitor.Follow(deleter.database);
 
     const auto statements = PurgeStatements(Day, Day, PurgeForm::OneItemLoop);
     auto deletion = std::async(std::launch::async, [&] {
@@ -191,7 +190,7 @@ TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
     SeenReadings readings;
     {
         DeletionProgressMonitor monitor(login, Interval, readings.Event());
-        monitor.Follow(watched.Id());
+        monitor.Follow(watched.database);
         EXPECT_EQ(monitor.Deleted(), DeletedRows{});
         other.Execute(QStringLiteral("delete from REMITTANCE where ID <= 10"));
         watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
@@ -213,7 +212,7 @@ TEST_P(DeletionProgressMonitorTest, AReadingThatFailsStopsTheReadingsAndSaysWhy)
     Connection watched(login);
     SeenReadings readings;
     DeletionProgressMonitor monitor(login, Interval, readings.Event());
-    monitor.Follow(watched.Id());
+    monitor.Follow(watched.database);
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
     ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
     watched.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
@@ -234,7 +233,7 @@ TEST_P(DeletionProgressMonitorTest, AnEventThatThrowsStopsTheReadingsAndSaysWhy)
     SeenReadings readings;
     DeletionProgressMonitor monitor(
         login, Interval, readings.Event([] { throw std::runtime_error("событие не принято"); }));
-    monitor.Follow(watched.Id());
+    monitor.Follow(watched.database);
     ASSERT_TRUE(Eventually([&] { return monitor.LastError().has_value(); }))
         << "no reading reached the event";
     EXPECT_EQ(*monitor.LastError(), QStringLiteral("событие не принято"));
@@ -256,7 +255,6 @@ TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAn
         DeletionProgressMonitor::Database{folder.filePath(QStringLiteral("missing.fdb")),
                                           QStringLiteral("SYSDBA"), QString()},
         Interval);
-    monitor->Follow(1);
     ASSERT_TRUE(Eventually([&] { return monitor->LastError().has_value(); }));
     EXPECT_TRUE(monitor->LastError()->contains(QStringLiteral("missing.fdb")))
         << *monitor->LastError();
@@ -299,7 +297,7 @@ TEST_F(MonitorOverTheNetwork, ConnectsAtOnceAndEachReadingIsOneRoundTrip) {
     });
     ASSERT_TRUE(Eventually([&] { return relay->RoundTrips() >= 3; }, 5000))
         << "it did not connect before it was told what to watch";
-    monitor.Follow(watched->Id());
+    monitor.Follow(watched->database);
     constexpr std::size_t Readings = 6;
     ASSERT_TRUE(Eventually([&] {
         const std::lock_guard lock(guard);
@@ -341,7 +339,7 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
     if (silent) {
         ASSERT_TRUE(Eventually([&] { return silent->Accepted() >= 1; }));
     } else {
-        monitor->Follow(watched->Id());
+        monitor->Follow(watched->database);
         ASSERT_TRUE(Eventually([&] { return readings.Count() >= 1; }));
         relay->Freeze();
     }
