@@ -226,6 +226,8 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     QAccessible::Role role = QAccessible::NoRole;
     QVariant read;
     const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
+        // The step shows from the loop's start; the bar with the monitor's first reading.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->isVisible(); }, 5000));
         maximum = dialog.ProgressBar->maximum();
         value = dialog.ProgressBar->value();
         line = dialog.ProgressLabel->Caption();
