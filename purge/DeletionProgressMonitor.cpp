@@ -207,8 +207,12 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database,
     }
 }
 
+// Opened beside the watched connection only through a server: the embedded engine makes an
+// opening wait a second beside another of the same file that is still opening.
 void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& database,
                                                std::chrono::milliseconds interval) {
+    if (!TIBDatabase::NamesServer(database.File) && !state.AwaitAttachment())
+        return;
     Reader reader(state, database);
     const std::optional<qint64> attachment = state.AwaitAttachment();
     if (attachment) {

@@ -22,8 +22,9 @@ struct DeletedRows {
 
 // Watches, from a connection of its own on a thread of its own, how many rows another
 // connection to the same database has deleted: the engine's monitoring tables count them as
-// a statement runs, without touching it. It connects as soon as it is made, beside the
-// connection it is to watch, and reads once that connection is handed to it. Each
+// a statement runs, without touching it. Through a server it connects as soon as it is made,
+// beside the connection it is to watch (to the embedded engine, once that one is open), and
+// reads once that connection is handed to it. Each
 // reading is one call to the server, of a statement prepared once in a transaction that stays
 // open while it watches. Needs Firebird 3 or later (the monitoring tables per table).
 // Nothing of it waits for the server: neither its stop, nor the end of the process.
@@ -36,9 +37,9 @@ public:
 
     static constexpr std::chrono::milliseconds DefaultInterval{500};
 
-    // Begins connecting to `database`. The readings begin once Follow has handed it the
-    // connection to watch, the first an interval later, so that a deletion over by then costs
-    // none.
+    // Begins connecting to `database` where a server holds it (TIBDatabase::NamesServer). The
+    // readings begin once Follow has handed it the connection to watch, the first an interval
+    // later, so that a deletion over by then costs none.
     explicit DeletionProgressMonitor(Database database,
                                      std::chrono::milliseconds interval = DefaultInterval,
                                      TReadingEvent onReading = nullptr);

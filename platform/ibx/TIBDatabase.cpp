@@ -97,6 +97,11 @@ TIBDatabase::~TIBDatabase() {
     DetachSilently();
 }
 
+bool TIBDatabase::NamesServer(const QString& databaseName) {
+    const qsizetype colon = databaseName.indexOf(QLatin1Char(':'));
+    return colon > 0 && colon < databaseName.size() - 1;
+}
+
 void TIBDatabase::SetConnected(bool connected) {
     if (connected == Connected())
         return;

@@ -40,6 +40,12 @@ public:
     QPointer<TIBTransaction> DefaultTransaction;
     QString ServerType = QStringLiteral("IBServer");
 
+    // Whether the client library reaches `databaseName` through a server ("host:path",
+    // "host/port:path") rather than opening the file with the embedded engine: a host name in
+    // front of the first colon, as the library reads it. A plain path that the library, lacking
+    // the embedded engine, sends to a server on this machine reads as none.
+    static bool NamesServer(const QString& databaseName);
+
     // How long an opening waits for the server to answer before it gives up.
     static constexpr int ConnectTimeoutSeconds = 15;
 

@@ -247,13 +247,16 @@ INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest,
                              return info.param == Reach::Embedded ? "Embedded" : "Server";
                          });
 
-// A database it cannot open leaves the monitor at zero, says why, and lets it go at once.
+// A database the server cannot open leaves the monitor at zero, says why, and lets it go at
+// once.
 TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndSaysWhy) {
+    ASSERT_TRUE(testserver::Answers());
     const QTemporaryDir folder;
     std::optional<DeletionProgressMonitor> monitor(
         std::in_place,
-        DeletionProgressMonitor::Database{folder.filePath(QStringLiteral("missing.fdb")),
-                                          QStringLiteral("SYSDBA"), QString()},
+        DeletionProgressMonitor::Database{
+            testserver::ConnectionString(folder.filePath(QStringLiteral("missing.fdb"))),
+            testserver::User(), testserver::Password()},
         Interval);
     ASSERT_TRUE(Eventually([&] { return monitor->LastError().has_value(); }));
     EXPECT_TRUE(monitor->LastError()->contains(QStringLiteral("missing.fdb")))

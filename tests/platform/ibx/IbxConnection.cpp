@@ -52,6 +52,8 @@ void IbxConnection::ExpectInfoWhileOpen(const QString& databaseName, bool remote
     EXPECT_EQ(Database.AttachmentId(),
               Integer(QStringLiteral("select CURRENT_CONNECTION as n from rdb$database")));
     EXPECT_EQ(Database.Remote(), remote);
+    // The library read the name as the component does.
+    EXPECT_EQ(TIBDatabase::NamesServer(databaseName), remote);
     Database.SetConnected(false);
     EXPECT_FALSE(Database.ServerVersion());
     EXPECT_EQ(Database.AttachmentId(), 0);
