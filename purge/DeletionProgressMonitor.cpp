@@ -18,10 +18,12 @@ namespace {
 // included, and a commit retaining of a read-only one keeps it too. The block's autonomous
 // transaction is a new one each time it runs, and so is its picture; it starts and ends in the
 // server, within the one call of the reading.
+// The sum of a BIGINT column is a BIGINT up to Firebird 3 and a 128-bit integer from Firebird 4
+// on, which a Firebird 3 client cannot even describe: cast back, it reads alike on both.
 QString ReadingQuery(qint64 attachmentId) {
     const auto deletesOf = [](const char* table) {
-        return QStringLiteral("coalesce(sum(iif(t.MON$TABLE_NAME = '%1', r.MON$RECORD_DELETES, "
-                              "0)), 0)")
+        return QStringLiteral("cast(coalesce(sum(iif(t.MON$TABLE_NAME = '%1', "
+                              "r.MON$RECORD_DELETES, 0)), 0) as bigint)")
             .arg(QLatin1String(table));
     };
     return QStringLiteral("execute block returns (PAYSUMS bigint, ITEMS bigint, TRANSFERS "
@@ -53,7 +55,7 @@ struct DeletionProgressMonitor::State {
     bool local = false;
     bool opened = false;
     DeletedRows deleted;
-    std::optional<QString> failure;
+    QString failure;
     DeletionProgressMonitor::TReadingEvent onReading;
 
     // False once stopping.
@@ -184,7 +186,7 @@ public:
 
 private:
     qint64 Column(const char* name) const {
-        return query.FieldByName(QString::fromLatin1(name)).AsInteger();
+        return query.FieldByName(QString::fromLatin1(name)).AsLargeInt();
     }
 
     TIBDatabase database{nullptr};
@@ -274,7 +276,7 @@ DeletedRows DeletionProgressMonitor::Deleted() const {
     return state->deleted;
 }
 
-std::optional<QString> DeletionProgressMonitor::LastError() const {
+QString DeletionProgressMonitor::LastError() const {
     const std::lock_guard lock(state->mutex);
     return state->failure;
 }

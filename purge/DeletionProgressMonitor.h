@@ -26,8 +26,9 @@ struct DeletedRows {
 // beside the connection it is to watch (to the embedded engine, once that one is open), and
 // reads once that connection is handed to it. Each
 // reading is one call to the server, of a statement prepared once in a transaction that stays
-// open while it watches. Needs Firebird 3 or later (the monitoring tables per table).
-// Nothing of it waits for the server: neither its stop, nor the end of the process.
+// open while it watches. Needs Firebird 3 or later (the monitoring tables per table). A reading
+// that fails ends the watch: Deleted() keeps the last one, and LastError() tells why. Nothing
+// of it waits for the server: neither its stop, nor the end of the process.
 class DeletionProgressMonitor {
 public:
     using Database = DatabaseLogin;
@@ -59,8 +60,9 @@ public:
     // Any thread: the last reading (all zero before the first).
     DeletedRows Deleted() const;
     // Any thread: why the readings stopped before the watch did (its connection failed, a
-    // reading failed, or its event threw); none while they go on. Deleted() keeps the last.
-    std::optional<QString> LastError() const;
+    // reading failed, or its event threw), the failure's message; empty while they go on, or
+    // once the watch has ended without one.
+    QString LastError() const;
 
     // Whether the server of a connection keeps the monitoring tables per table (Firebird 3 on).
     static bool CanWatch(const std::optional<FirebirdVersion>& server) {

@@ -8,7 +8,6 @@
 #include "platform/ibx/TIBDatabase.h"
 #include "purge/RunCancellation.h"
 #include "tests/faults/SilentListener.h"
-#include "tests/faults/TcpRelay.h"
 #include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
@@ -17,6 +16,7 @@
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/SlowWork.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -24,6 +24,7 @@
 #include <QTest>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -147,12 +148,14 @@ TEST_F(SilentNetwork, AnUnansweredTestGivesUpByItselfAndSaysWhy) {
     EXPECT_LT(took.elapsed(), 20'000);
 }
 
-// The tricky fixture on the test server, reached through a relay.
-class StalledNetwork : public SilentNetwork {
+// The tricky fixture on a test server, reached through a relay.
+class StalledNetworkFixture : public SilentNetwork {
 protected:
+    virtual Reach Server() const = 0;
+
     void SetUp() override {
         SilentNetwork::SetUp();
-        ASSERT_TRUE(testserver::Answers());
+        ASSERT_TRUE(UseServerOf(Server()));
         const QString path = dir.filePath(QStringLiteral("served.fdb"));
         served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
         relay.emplace(testserver::Port());
@@ -184,7 +187,17 @@ protected:
     std::optional<HeldLock> lock;
 };
 
-class StalledDeletion : public StalledNetwork, public testing::WithParamInterface<StopBy> {};
+class StalledNetwork : public StalledNetworkFixture, public testing::WithParamInterface<Reach> {
+protected:
+    Reach Server() const override { return GetParam(); }
+};
+
+class StalledDeletion : public StalledNetworkFixture,
+                        public testing::WithParamInterface<std::tuple<StopBy, Reach>> {
+protected:
+    Reach Server() const override { return std::get<Reach>(GetParam()); }
+    static StopBy Way() { return std::get<StopBy>(GetParam()); }
+};
 
 // The delete waits for an item another client holds when the network goes quiet: the stop
 // can reach the server no more.
@@ -197,8 +210,8 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     const ProgressWatch stop(ItemsStep, [&](TProgressDialog& dialog) {
         QTest::qWait(300);
         relay->Freeze();
-        Stop(dialog, GetParam(), form1.get());
-        if (GetParam() != StopBy::CloseBox)
+        Stop(dialog, Way(), form1.get());
+        if (Way() != StopBy::CloseBox)
             boxes.emplace();
     });
     ConfirmDeletion();
@@ -208,7 +221,7 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     // silent network holds as well, adds nothing to that.
     EXPECT_LT(SinceTheStop(), RunCancellation::AbortAfter.count() + MonitorFreeMarginMs);
     QTest::qWait(100);
-    EXPECT_EQ(form1->isVisible(), GetParam() != StopBy::CloseBox);
+    EXPECT_EQ(form1->isVisible(), Way() != StopBy::CloseBox);
     if (boxes) {
         EXPECT_EQ(boxes->Seen(),
                   QStringList{QStringLiteral("Удаление отменено, ничего не удалено.")});
@@ -218,10 +231,15 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StalledDeletion,
-                         testing::Values(StopBy::Escape, StopBy::Button, StopBy::CloseBox),
-                         StopName);
+                         testing::Combine(testing::Values(StopBy::Escape, StopBy::Button,
+                                                          StopBy::CloseBox),
+                                          testing::ValuesIn(ServerReaches)),
+                         [](const testing::TestParamInfo<std::tuple<StopBy, Reach>>& info) {
+                             return StopName({std::get<StopBy>(info.param), info.index}) + "_" +
+                                    ReachName(std::get<Reach>(info.param));
+                         });
 
-TEST_F(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
+TEST_P(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     const ProgressWatch stop(
@@ -235,7 +253,7 @@ TEST_F(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
     ExpectEveryRow();
 }
 
-TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
+TEST_P(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     relay->Freeze();
@@ -262,7 +280,7 @@ TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCount
 // the connection is closed: the rows are gone, and the deletion is reported as the success it
 // is. (Firebird 3's client takes a close over a lost connection for done; a client that reports
 // it must not turn the deletion into a failure either.)
-TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
+TEST_P(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     RunScript(served, slowwork::CommitScript());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
@@ -278,6 +296,8 @@ TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     relay.reset();
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, StalledNetwork, testing::ValuesIn(ServerReaches), ReachCaseName);
 
 // The component itself: an opening that hangs is given up by a stop from another thread, and
 // the attempt left behind ends by itself once the server lets the connection go.

@@ -1,6 +1,6 @@
-// The progress monitor against a real deletion on a real database, embedded and through the
-// test server: what it reads while the deletion stands half done, and at its end; what a
-// reading costs on the network; a reading that fails; a stop on a network that no longer
+// The progress monitor against a real deletion on a real database, embedded and through each
+// test server: what it reads while the deletion stands half done, at its end, and once its own
+// connection is gone; what a reading costs on the network; a stop on a network that no longer
 // answers, which must neither wait for it nor leave anything behind.
 #include "purge/DeletionProgressMonitor.h"
 
@@ -14,9 +14,9 @@
 #include "purge/PurgeStatements.h"
 #include "tests/faults/OwnResources.h"
 #include "tests/faults/SilentListener.h"
-#include "tests/faults/TcpRelay.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
@@ -121,20 +121,18 @@ struct Connection {
     }
 };
 
-enum class Reach { Embedded, Server };
-
 class DeletionProgressMonitorTest : public testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(UseServerOf(GetParam()));
         const QString path = folder.filePath(QStringLiteral("progress.fdb"));
-        if (GetParam() == Reach::Embedded) {
-            firebird::CreateDatabase(path, Rows());
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        } else {
-            ASSERT_TRUE(testserver::Answers());
+        if (ThroughServer(GetParam())) {
             login = {firebird::CreateServerDatabase(path, Rows()), testserver::User(),
                      testserver::Password()};
+        } else {
+            firebird::CreateDatabase(path, Rows());
+            login = {path, QStringLiteral("SYSDBA"), QString()};
         }
     }
 
@@ -178,7 +176,7 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     deletion.get();
     const DeletedRows end = AwaitReading(monitor, {2 * Items, Items, Items});
     EXPECT_EQ(end, (DeletedRows{2 * Items, Items, Items}));
-    EXPECT_EQ(monitor.LastError(), std::nullopt);
+    EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
     deleter.transaction.Rollback();
 }
 
@@ -206,23 +204,39 @@ TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
     watched.transaction.Rollback();
 }
 
-// An administrator ends the monitor's connection: its next reading fails, the readings stop
-// with the engine's reason, and the last one stays.
-TEST_P(DeletionProgressMonitorTest, AReadingThatFailsStopsTheReadingsAndSaysWhy) {
+// A reading that fails ends the watch with the failure's message, and the last reading stays:
+// here its own connection is ended from outside, as an administrator may end it.
+TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     Connection watched(login);
-    SeenReadings readings;
-    DeletionProgressMonitor monitor(login, Interval, readings.Event());
+    std::atomic<int> readings = 0;
+    // A reading the connection is ended under may wait for an answer that never comes (Firebird
+    // 4's client on Firebird 4); one long interval lets it end between two readings.
+    constexpr auto idle = 1000ms;
+    DeletionProgressMonitor monitor(login, idle, [&](const DeletedRows&) { ++readings; });
     monitor.Follow(watched.database);
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
     ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
-    watched.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
-                                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
-    ASSERT_TRUE(Eventually([&] { return monitor.LastError().has_value(); }))
-        << "the readings went on";
-    EXPECT_TRUE(monitor.LastError()->contains(QStringLiteral("shutdown"))) << *monitor.LastError();
-    const std::vector<DeletedRows> seen = readings.Seen();
-    std::this_thread::sleep_for(10 * Interval);
-    EXPECT_EQ(readings.Count(), seen.size());
+    EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
+    const int before = readings;
+    QElapsedTimer next;
+    next.start();
+    while (readings == before && next.elapsed() < 3 * idle.count())
+        std::this_thread::sleep_for(Interval);
+    // The watching thread counts on meanwhile.
+    // cppcheck-suppress knownConditionTrueFalse
+    ASSERT_GT(readings, before);
+
+    Connection administrator(login);
+    administrator.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                         "and MON$ATTACHMENT_ID not in (current_connection, %1)")
+                              .arg(watched.database.AttachmentId()));
+    administrator.transaction.Commit();
+    ASSERT_TRUE(Eventually([&] { return !monitor.LastError().isEmpty(); }))
+        << "the failure left no trace";
+    const int seen = readings;
+    watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 6"));
+    std::this_thread::sleep_for(2 * idle);
+    EXPECT_EQ(readings, seen) << "the watch went on";
     EXPECT_EQ(monitor.Deleted(), (DeletedRows{2, 0, 0}));
     watched.transaction.Rollback();
 }
@@ -234,18 +248,15 @@ TEST_P(DeletionProgressMonitorTest, AnEventThatThrowsStopsTheReadingsAndSaysWhy)
     DeletionProgressMonitor monitor(
         login, Interval, readings.Event([] { throw std::runtime_error("событие не принято"); }));
     monitor.Follow(watched.database);
-    ASSERT_TRUE(Eventually([&] { return monitor.LastError().has_value(); }))
+    ASSERT_TRUE(Eventually([&] { return !monitor.LastError().isEmpty(); }))
         << "no reading reached the event";
-    EXPECT_EQ(*monitor.LastError(), QStringLiteral("событие не принято"));
+    EXPECT_EQ(monitor.LastError(), QStringLiteral("событие не принято"));
     std::this_thread::sleep_for(10 * Interval);
     EXPECT_EQ(readings.Count(), 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest,
-                         testing::Values(Reach::Embedded, Reach::Server),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Embedded ? "Embedded" : "Server";
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest, testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 // A database the server cannot open leaves the monitor at zero, says why, and lets it go at
 // once.
@@ -258,9 +269,9 @@ TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAn
             testserver::ConnectionString(folder.filePath(QStringLiteral("missing.fdb"))),
             testserver::User(), testserver::Password()},
         Interval);
-    ASSERT_TRUE(Eventually([&] { return monitor->LastError().has_value(); }));
-    EXPECT_TRUE(monitor->LastError()->contains(QStringLiteral("missing.fdb")))
-        << *monitor->LastError();
+    ASSERT_TRUE(Eventually([&] { return !monitor->LastError().isEmpty(); }));
+    EXPECT_TRUE(monitor->LastError().contains(QStringLiteral("missing.fdb")))
+        << monitor->LastError();
     EXPECT_EQ(monitor->Deleted(), DeletedRows{});
     QElapsedTimer stop;
     stop.start();
@@ -268,11 +279,11 @@ TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAn
     EXPECT_LT(stop.elapsed(), StopBoundMs);
 }
 
-// The monitor on the test server through a relay, the connection it watches straight to it.
+// The monitor on a test server through a relay, the connection it watches straight to it.
 class MonitorOverTheNetwork : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(testserver::Answers());
+    void UseServer(Reach server) {
+        ASSERT_TRUE(UseServerOf(server));
         const QString path = folder.filePath(QStringLiteral("progress.fdb"));
         direct = {firebird::CreateServerDatabase(path, Rows()), testserver::User(),
                   testserver::Password()};
@@ -282,6 +293,8 @@ protected:
                    testserver::User(), testserver::Password()};
     }
 
+    int RoundTrips() const { return relay->Counted().RoundTrips(); }
+
     QTemporaryDir folder;
     DeletionProgressMonitor::Database direct;
     DeletionProgressMonitor::Database relayed;
@@ -289,16 +302,21 @@ protected:
     std::optional<TcpRelay> relay;
 };
 
+class MonitorRoundTrips : public MonitorOverTheNetwork, public testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseServer(GetParam())); }
+};
+
 // It connects before it is told what to watch, as the deletion's own connection opens; then
 // each reading is one round trip, the statement prepared once in a transaction kept open.
-TEST_F(MonitorOverTheNetwork, ConnectsAtOnceAndEachReadingIsOneRoundTrip) {
+TEST_P(MonitorRoundTrips, ConnectsAtOnceAndEachReadingIsOneRoundTrip) {
     std::mutex guard;
     std::vector<int> roundTrips;
     DeletionProgressMonitor monitor(relayed, Interval, [&](const DeletedRows&) {
         const std::lock_guard lock(guard);
-        roundTrips.push_back(relay->RoundTrips());
+        roundTrips.push_back(RoundTrips());
     });
-    ASSERT_TRUE(Eventually([&] { return relay->RoundTrips() >= 3; }, 5000))
+    ASSERT_TRUE(Eventually([&] { return RoundTrips() >= 3; }, 5000))
         << "it did not connect before it was told what to watch";
     monitor.Follow(watched->database);
     constexpr std::size_t Readings = 6;
@@ -309,17 +327,34 @@ TEST_F(MonitorOverTheNetwork, ConnectsAtOnceAndEachReadingIsOneRoundTrip) {
     const std::lock_guard lock(guard);
     for (std::size_t reading = 1; reading < Readings; ++reading)
         EXPECT_EQ(roundTrips[reading] - roundTrips[reading - 1], 1) << "reading " << reading;
-    EXPECT_EQ(monitor.LastError(), std::nullopt);
+    EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, MonitorRoundTrips, testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
 
 enum class StopWhile { Reading, Connecting };
 
-void PrintTo(StopWhile moment, std::ostream* out) {
-    *out << (moment == StopWhile::Reading ? "reading" : "connecting");
+struct SilentStop {
+    Reach server;
+    StopWhile moment;
+};
+
+std::string SilentStopName(const testing::TestParamInfo<SilentStop>& info) {
+    return (info.param.moment == StopWhile::Reading ? "Reading_" : "Connecting_") +
+           ReachName(info.param.server);
+}
+
+void PrintTo(const SilentStop& stop, std::ostream* out) {
+    *out << (stop.moment == StopWhile::Reading ? "reading, " : "connecting, ")
+         << ReachName(stop.server);
 }
 
 class MonitorStoppedOnASilentNetwork : public MonitorOverTheNetwork,
-                                       public testing::WithParamInterface<StopWhile> {};
+                                       public testing::WithParamInterface<SilentStop> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseServer(GetParam().server)); }
+};
 
 // The network goes silent as the monitor reads, or its server never answers its opening: the
 // stop returns at once, and what it leaves ends by itself, counted meanwhile as lingering
@@ -331,7 +366,7 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
     const int abandonedBefore = ConnectionAttempt::Abandoned();
     std::optional<SilentListener> silent;
     DeletionProgressMonitor::Database target = relayed;
-    if (GetParam() == StopWhile::Connecting) {
+    if (GetParam().moment == StopWhile::Connecting) {
         silent.emplace();
         target.File = QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent->Port());
     }
@@ -370,9 +405,9 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, MonitorStoppedOnASilentNetwork,
-                         testing::Values(StopWhile::Reading, StopWhile::Connecting),
-                         [](const testing::TestParamInfo<StopWhile>& info) {
-                             return info.param == StopWhile::Reading ? "Reading" : "Connecting";
-                         });
+                         testing::Values(SilentStop{Reach::Firebird3Server, StopWhile::Reading},
+                                         SilentStop{Reach::Firebird4Server, StopWhile::Reading},
+                                         SilentStop{Reach::Firebird3Server, StopWhile::Connecting}),
+                         SilentStopName);
 
 } // namespace
