@@ -1,5 +1,6 @@
 #include "platform/forms/TApplication.h"
 
+#include "platform/forms/HeldKeys.h"
 #include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TForm.h"
 
@@ -14,7 +15,8 @@
 TApplication* Application = nullptr;
 
 TApplication::TApplication(QApplication& app)
-    : app(app), title(TitleFromExecutable(QCoreApplication::applicationFilePath())) {
+    : app(app), title(TitleFromExecutable(QCoreApplication::applicationFilePath())),
+      heldKeys(std::make_unique<HeldKeys>()) {
     Application = this;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class HeldKeys;
 class QApplication;
 class QDialog;
 class QTranslator;
@@ -17,7 +18,8 @@ class TBackgroundRun;
 class TForm;
 
 // The program's application object: message loop, modal message box, standard error dialog
-// and the forms it owns until the process ends.
+// and the forms it owns until the process ends. Each key held down stays with the widget that
+// took its press (HeldKeys).
 class TApplication {
 public:
     // Message-box buttons and answers, with the values the host platform gave them.
@@ -99,6 +101,7 @@ private:
     std::vector<std::unique_ptr<TForm>> forms;
     TForm* mainForm = nullptr;
     std::unique_ptr<QTranslator> translator;
+    std::unique_ptr<HeldKeys> heldKeys;
     std::deque<std::function<void(QWidget*)>> answers;
     TBackgroundRun* activeRun = nullptr;
     std::vector<std::function<void()>> pendingCloses;

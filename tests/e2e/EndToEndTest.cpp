@@ -33,7 +33,9 @@ const QString ConfirmTitle = QStringLiteral("Удалить записи?");
 
 // Client coordinates of the controls a person uses (the group boxes' offsets included).
 constexpr int DeleteX = 1 + 147 + 37, DeleteY = 45 + 51 + 12;
+constexpr int Date1DayX = 1 + 15 + 8, Date1DayY = 45 + 16 + 10;
 constexpr int Date2DayX = 1 + 129 + 8, Date2DayY = 45 + 16 + 10;
+constexpr int Date2YearX = Date2DayX + 40;
 constexpr int GearX = 1 + 342 + 11, GearY = 1 + 10 + 11;
 // The status line, in client coordinates.
 const QRect StatusLine{1 + 221, 45 + 16, 143, 21};
@@ -437,6 +439,75 @@ TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
     EXPECT_EQ(slowwork::Overlaps(slow), 0) << "two counts ran at once";
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_FALSE(ini.contains(QStringLiteral("Data2=31.01.2013"))) << "the key did nothing";
+}
+
+// The clerk's way of giving dates: the day of each field, then the date typed with its
+// separators, which move along the parts of the same date.
+TEST_F(EndToEnd, DatesTypedWithTheirSeparatorsStayInTheirOwnFields) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date1DayX, Date1DayY);
+    display->Type(window, QStringLiteral("03.11.2012"));
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    // Into the second field with Tab, its day selected.
+    display->Keys(window, {QStringLiteral("Tab")});
+    display->Type(window, QStringLiteral("4/1/2013"));
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data1=03.11.2012\n"))) << ini;
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=04.01.2013\n"))) << ini;
+}
+
+// A year held on for longer than a count, whose progress window takes the keyboard and the
+// key's release with it: afterwards each press steps the year once, and nothing steps it by
+// itself.
+TEST_F(EndToEnd, AnArrowHeldLongerThanACountLeavesTheFieldSteppingOnceForEachPress) {
+    // On the test server, so that the test can make the counts slower while the program runs.
+    ASSERT_TRUE(testserver::Answers());
+    const QString slow = CreateServerDatabase(dir.filePath(QStringLiteral("slow-counts.fdb")),
+                                              slowwork::CountsScript());
+    WriteIni(slow, testserver::User(), testserver::Password());
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    // The first click may only bring the window forward, with the day chosen.
+    display->Click(window, Date2YearX, Date2DayY);
+    QThread::msleep(500);
+    display->Click(window, Date2YearX, Date2DayY);
+    slowwork::SetCountTime(slow, 1500);
+    display->HoldKey(window, QStringLiteral("Up"), 3000);
+    slowwork::SetCountTime(slow, 100);
+    // The count the hold left running, and the one after it for the year then shown.
+    QThread::msleep(4000);
+    display->Type(window, QStringLiteral("2030"));
+    for (const char* key : {"Down", "Up", "Up"}) {
+        QThread::msleep(1000);
+        display->Keys(window, {QString::fromLatin1(key)});
+    }
+    QThread::msleep(1000);
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=31.01.2031\n"))) << ini;
+    EXPECT_EQ(slowwork::Overlaps(slow), 0) << "two counts ran at once";
+}
+
+// Enter presses «Удалить» once; held on, its repeats must not answer the question it asks.
+TEST_F(EndToEnd, EnterHeldOnTheDeleteButtonLeavesItsQuestionOpen) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Tab")});
+    display->HoldKey(window, QStringLiteral("Return"), 2000);
+    const unsigned long confirm = display->WaitForWindow(ConfirmTitle, 5000);
+    ASSERT_NE(confirm, 0u) << "the held key answered the question";
+    display->Keys(confirm, {QStringLiteral("Escape")});
+    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    Close(window);
+    EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::AllRpo);
+    EXPECT_EQ(Ids(QStringLiteral("REMITTANCE")), tricky::AllRemittance);
 }
 
 // A server that accepts and never answers holds the start-up test; the end of the session

@@ -1,6 +1,8 @@
 #include "tests/support/Keyboard.h"
 
+#include <QGuiApplication>
 #include <QTest>
+#include <QWindow>
 
 void TypeText(QWidget* widget, const QString& text) {
     for (const QChar character : text) {
@@ -9,4 +11,16 @@ void TypeText(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
     }
+}
+
+void TypeIntoFocusWindow(const QString& text) {
+    for (const QChar character : text)
+        if (QWindow* window = QGuiApplication::focusWindow())
+            QTest::keyClick(window, character.toLatin1());
+}
+
+void PressInFocusWindow(int key) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        if (QWindow* window = QGuiApplication::focusWindow())
+            qt_handleKeyEvent(window, type, key, Qt::NoModifier);
 }
