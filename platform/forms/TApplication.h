@@ -52,9 +52,10 @@ public:
     // Shows the main form and runs the message loop until it closes.
     void Run();
 
-    // The executable's file name up to its first point, every letter after the first in
-    // lower case.
+    // The caption of the error dialog: the executable's file name up to its first point,
+    // every letter after the first in lower case, until the program gives its own.
     QString Title() const { return title; }
+    void SetTitle(const QString& value) { title = value; }
 
     // While a close waits for its handler to return, no box waits for an answer: it is taken
     // as closed unanswered.
