@@ -6,6 +6,8 @@
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
 
+#include <optional>
+
 namespace {
 const QString unnamedSection;
 const QString baseSection = QStringLiteral("Base");
@@ -81,7 +83,17 @@ void SettingsFile::Save(Placement placement, const tsys& record, const QDate& da
     ini.WriteInteger(unnamedSection, QStringLiteral("Top"), placement.Top);
     ini.WriteString(baseSection, QStringLiteral("File"), record.File);
     ini.WriteString(baseSection, QStringLiteral("Login"), record.Login);
-    ini.WriteString(baseSection, passKey, PasswordToStore(ini, record));
+    std::optional<QString> pass;
+    std::optional<Exception> notSealed;
+    try {
+        pass = PasswordToStore(ini, record);
+    } catch (const Exception& error) {
+        notSealed = error;
+    }
+    if (pass)
+        ini.WriteString(baseSection, passKey, *pass);
     ini.WriteString(unnamedSection, QStringLiteral("Data1"), SettingsDate::Format(date1));
     ini.WriteString(unnamedSection, QStringLiteral("Data2"), SettingsDate::Format(date2));
+    if (notSealed)
+        throw *notSealed;
 }

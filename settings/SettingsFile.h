@@ -30,8 +30,10 @@ public:
                      const std::function<void(Placement)>& place) const;
 
     // Writes the placement, the record's connection and the two dates, in that order; raises
-    // EIniFileException, or Exception when the password cannot be protected. A password that
-    // could not be opened stays in the file as it is until the record is given a new one.
+    // EIniFileException. A password that cannot be protected is not written: the file keeps
+    // the one it holds, everything else is saved, and then Exception is raised with the
+    // reason. A password that could not be opened stays in the file as it is until the record
+    // is given a new one.
     void Save(Placement placement, const tsys& record, const QDate& date1,
               const QDate& date2) const;
 

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <utility>
 
 TApplication* Application = nullptr;
@@ -48,6 +49,11 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
     if (!mainForm)
         return;
+    // The end came while the main form was being made, before it could be closed.
+    if (sessionEnding) {
+        mainForm->close();
+        return;
+    }
     mainForm->show();
     app.exec();
 }
@@ -64,7 +70,9 @@ QString TApplication::ErrorDialogText(const QString& message) {
 }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags) {
-    if (ClosePending())
+    if (sessionEnding)
+        NoteOnStandardError(text);
+    if (ClosePending() || sessionEnding)
         return (flags & MB_YESNO) != 0 ? IDNO : IDCANCEL;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -126,7 +134,16 @@ void TApplication::PostPendingCloses() {
         QTimer::singleShot(0, &app, std::move(close));
 }
 
+void TApplication::NoteOnStandardError(const QString& text) {
+    const QByteArray line =
+        (QCoreApplication::applicationName() + QStringLiteral(": ") + text + QLatin1Char('\n'))
+            .toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 void TApplication::CloseAllWindows() {
+    sessionEnding = true;
     if (!DeferClose([] { QApplication::closeAllWindows(); }))
         QApplication::closeAllWindows();
 }

@@ -58,7 +58,8 @@ public:
     void SetTitle(const QString& value) { title = value; }
 
     // While a close waits for its handler to return, no box waits for an answer: it is taken
-    // as closed unanswered.
+    // as closed unanswered. Once the session ends nobody is there to read one: its text goes
+    // to standard error instead.
     int MessageBox(const QString& text, const QString& caption, int flags);
     void ShowException(const Exception& error);
 
@@ -76,9 +77,10 @@ public:
     // started the run has returned.
     bool DeferClose(std::function<void()> close);
     bool ClosePending() const { return !pendingCloses.empty(); }
-    // Closes every window the ordinary way, the end of the program on request; during a
-    // background run, once it has stopped.
+    // Closes every window the ordinary way, the end of the program on request from outside
+    // (the end of the session); during a background run, once it has stopped.
     void CloseAllWindows();
+    bool SessionEnding() const { return sessionEnding; }
 
     // Runs a modal dialog; the next queued answer, if any, is given the shown dialog.
     int ExecModal(QDialog& dialog);
@@ -96,6 +98,7 @@ public:
 private:
     void Adopt(std::unique_ptr<TForm> form);
     void PostPendingCloses();
+    static void NoteOnStandardError(const QString& text);
 
     QApplication& app;
     QString title;
@@ -106,6 +109,7 @@ private:
     std::deque<std::function<void(QWidget*)>> answers;
     TBackgroundRun* activeRun = nullptr;
     std::vector<std::function<void()>> pendingCloses;
+    bool sessionEnding = false;
 };
 
 extern TApplication* Application;

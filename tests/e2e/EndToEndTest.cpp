@@ -107,7 +107,7 @@ protected:
             environment.insert(each.section(QLatin1Char('='), 0, 0),
                                each.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         if (wrapper.isEmpty())
             process.start(program, {});
         else
@@ -195,6 +195,8 @@ protected:
     QString program;
     QString database;
     QProcess process;
+    // SeparateChannels, for a test that reads what the program writes to standard error.
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
 };
 
 std::unique_ptr<XDisplay> EndToEnd::display;
@@ -362,6 +364,44 @@ TEST_F(EndToEnd, ATerminationSignalEndsItTheOrdinaryWay) {
     EXPECT_EQ(process.exitCode(), 0);
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
+}
+
+// The key cannot be made, so the password typed in the settings cannot be sealed: the user is
+// told so, and the end of the session, which comes while that box is still open, notes the
+// failure on standard error, saves everything else and ends the program without a box.
+TEST_F(EndToEnd, ATerminationSignalEndsItWithinSecondsWhenTheSaveFails) {
+    const QString notAFolder = dir.filePath(QStringLiteral("data-home"));
+    testfiles::Write(notAFolder, "a file where the key's folder would go");
+    channels = QProcess::SeparateChannels;
+    const unsigned long window = Start({QStringLiteral("XDG_DATA_HOME=") + notAFolder});
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Down")});
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, GearX, GearY);
+    const unsigned long settings = display->WaitForWindow(SettingsTitle);
+    ASSERT_NE(settings, 0u) << "no settings dialog";
+    display->Keys(settings, {QStringLiteral("Tab"), QStringLiteral("Tab")});
+    display->Type(settings, QStringLiteral("secret"));
+    display->Keys(settings, {QStringLiteral("alt+Cyrillic_o")});
+    ASSERT_TRUE(display->WaitUntilGone(settings)) << "Alt+О did not save";
+    // The refusal, which nobody answers.
+    QThread::msleep(1000);
+
+    QElapsedTimer took;
+    took.start();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("rpo-purge: ")) && errors.contains(notAFolder))
+        << errors.toStdString();
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013\n"))) << ini;
+    EXPECT_TRUE(ini.contains(QStringLiteral("Login=SYSDBA\nPass=\n"))) << ini;
 }
 
 // Another client holds one of the selected items, so the deletion waits through the loopback

@@ -268,6 +268,15 @@ TEST_P(UnreadablePasswordWindow, PasswordTypedAgainInTheDialogIsSealedOrTheUserT
         EXPECT_EQ(StoredPass(), sealed);
         EXPECT_EQ(KeyBytes(), keyBefore);
     }
+    // The close saves the date changed meanwhile and tells nothing again.
+    StepDayDown(form1->Date2);
+    form1->close();
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("Data2=30.01.2013"))) << ReadIni();
+    if (!c.sealsANewOne) {
+        EXPECT_EQ(StoredPass(), sealed);
+        EXPECT_EQ(KeyBytes(), keyBefore);
+    }
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
 }
 
