@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
+#include "platform/inifile/EIniFileException.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
@@ -65,12 +66,16 @@ QString SettingsFile::DefaultDatabaseFile() {
 QStringList SettingsFile::Load(tsys& record, Placement defaults,
                                const std::function<void(Placement)>& place) const {
     const TIniFile ini(fileName);
+    // Every value then takes its default.
+    QStringList notices;
+    if (ini.TooLarge())
+        notices.append(EIniFileException::TooLarge(fileName).Message);
     const int left = ini.ReadInteger(unnamedSection, QStringLiteral("Left"), defaults.Left);
     const int top = ini.ReadInteger(unnamedSection, QStringLiteral("Top"), defaults.Top);
     place({left, top});
     record.File = ini.ReadString(baseSection, QStringLiteral("File"), defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
-    QStringList notices = ReadPassword(ini, record);
+    notices.append(ReadPassword(ini, record));
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;

@@ -24,8 +24,8 @@ public:
     // Reads Left and Top and hands them to place before anything else is read, then fills the
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
-    // empty and UnreadablePass keeps it. Gives what the user should be told about the
-    // password and its key, each thing once.
+    // empty and UnreadablePass keeps it. Gives what the user should be told about the file
+    // (one too large to be a settings file), the password and its key, each thing once.
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 

@@ -404,6 +404,48 @@ TEST_F(EndToEnd, ATerminationSignalEndsItWithinSecondsWhenTheSaveFails) {
     EXPECT_TRUE(ini.contains(QStringLiteral("Login=SYSDBA\nPass=\n"))) << ini;
 }
 
+// The most memory the process has held so far, in kilobytes, as the kernel counts it.
+qint64 PeakMemoryKb(qint64 pid) {
+    const QString status =
+        QString::fromLatin1(testfiles::Read(QStringLiteral("/proc/%1/status").arg(pid)));
+    const qsizetype at = status.indexOf(QStringLiteral("VmHWM:"));
+    return at < 0 ? -1 : status.mid(at + 6).section(QLatin1Char('k'), 0, 0).trimmed().toLongLong();
+}
+
+// Far larger than any settings file: the program reads no more of it than tells it so, says so
+// once, starts on its defaults, and leaves the file as it was, the end of the session included.
+TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
+    {
+        QFile ini(Ini());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(
+            QStringLiteral("[]\nLeft=100\nTop=100\n[Base]\nFile=%1\n").arg(database).toUtf8());
+        const QByteArray comments = QByteArray(1024 * 1024 - 1, ';') + '\n';
+        for (int megabyte = 0; megabyte < 200; ++megabyte)
+            ASSERT_EQ(ini.write(comments), comments.size());
+    }
+    const QFileInfo before(Ini());
+    channels = QProcess::SeparateChannels;
+    QElapsedTimer took;
+    took.start();
+    // The notice, which carries the main window's title, comes before the window.
+    const unsigned long told = Start();
+    ASSERT_NE(told, 0u) << "nothing was shown";
+    // Read whole, the file alone would take 200 MB, and many seconds.
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_LT(PeakMemoryKb(process.processId()), 100 * 1024);
+    took.restart();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QFileInfo after(Ini());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(Ini() + QStringLiteral(" больше 1 МБ"))) << errors.toStdString();
+}
+
 // Another client holds one of the selected items, so the deletion waits through the loopback
 // server, its progress window over the main window, while `end` asks the program to end; that
 // stops the deletion at once.
