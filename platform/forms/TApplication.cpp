@@ -2,6 +2,7 @@
 
 #include "platform/forms/HeldKeys.h"
 #include "platform/forms/TBackgroundRun.h"
+#include "platform/forms/TDestroyedWindowRelay.h"
 #include "platform/forms/TForm.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ TApplication::TApplication(QApplication& app)
 }
 
 TApplication::~TApplication() {
+    mainFormDestroyed.reset();
     forms.clear();
     if (translator)
         QCoreApplication::removeTranslator(translator.get());
@@ -42,6 +44,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
         mainForm = form.get();
         // A taskbar entry of its own, and the program ends when it closes.
         mainForm->setWindowFlag(Qt::Window, true);
+        mainFormDestroyed = std::make_unique<TDestroyedWindowRelay>(mainForm);
     }
     forms.push_back(std::move(form));
 }

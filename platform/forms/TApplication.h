@@ -15,6 +15,7 @@ class QDialog;
 class QTranslator;
 class QWidget;
 class TBackgroundRun;
+class TDestroyedWindowRelay;
 class TForm;
 
 // The program's application object: message loop, modal message box, standard error dialog
@@ -41,7 +42,8 @@ public:
     void Initialize();
     bool MainFormOnTaskBar = false;
 
-    // Creates a form owned by the application; the first one created is the main form.
+    // Creates a form owned by the application; the first one created is the main form, which
+    // closes, ending the program, also when another client destroys its window.
     template <class Form> void CreateForm(Form*& reference) {
         auto form = std::make_unique<Form>(nullptr);
         reference = form.get();
@@ -104,6 +106,7 @@ private:
     QString title;
     std::vector<std::unique_ptr<TForm>> forms;
     TForm* mainForm = nullptr;
+    std::unique_ptr<TDestroyedWindowRelay> mainFormDestroyed;
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<HeldKeys> heldKeys;
     std::deque<std::function<void(QWidget*)>> answers;

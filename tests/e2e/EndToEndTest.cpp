@@ -504,6 +504,25 @@ TEST_F(EndToEnd, TheCloseBoxDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
     EndDuringADeletion([](unsigned long window) { display->RequestClose(window); });
 }
 
+// Another client destroys the main window: the program ends as its close box would end it.
+TEST_F(EndToEnd, AMainWindowDestroyedFromOutsideEndsItTheOrdinaryWay) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Down")});
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->DestroyWindow(window);
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the program lives on without its window";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013"))) << ini;
+}
+
+TEST_F(EndToEnd, AMainWindowDestroyedDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
+    EndDuringADeletion([](unsigned long window) { display->DestroyWindow(window); });
+}
+
 // A held arrow key steps the date by the X server's repeat while each count runs, as a person
 // holding it does; the program runs one count at a time and lives on.
 TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
