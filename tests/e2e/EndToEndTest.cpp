@@ -118,6 +118,17 @@ protected:
         return window;
     }
 
+    // Ends the session as a desktop does, with SIGTERM: the program ends cleanly within seconds.
+    void TerminateWithinSeconds() {
+        QElapsedTimer took;
+        took.start();
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
     // Closes the main window through its close box and waits for the program to end.
     void Close(unsigned long window) {
         display->RequestClose(window);
@@ -389,13 +400,7 @@ TEST_F(EndToEnd, ATerminationSignalEndsItWithinSecondsWhenTheSaveFails) {
     // The refusal, which nobody answers.
     QThread::msleep(1000);
 
-    QElapsedTimer took;
-    took.start();
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
-    EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(errors.contains(QStringLiteral("rpo-purge: ")) && errors.contains(notAFolder))
         << errors.toStdString();
@@ -434,11 +439,7 @@ TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
     // Read whole, the file alone would take 200 MB, and many seconds.
     EXPECT_LT(took.elapsed(), 5000);
     EXPECT_LT(PeakMemoryKb(process.processId()), 100 * 1024);
-    took.restart();
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
-    EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
     const QFileInfo after(Ini());
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(after.lastModified(), before.lastModified());
@@ -619,13 +620,7 @@ TEST_F(EndToEnd, ATerminationSignalDuringAnUnansweredStartUpEndsItWithinSeconds)
     // Its progress window carries the main window's title.
     const unsigned long progress = Start();
     ASSERT_NE(progress, 0u);
-    QElapsedTimer took;
-    took.start();
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
-    EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
 }

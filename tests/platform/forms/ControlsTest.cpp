@@ -63,6 +63,17 @@ TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
     EXPECT_EQ(form.changes, 2);
 }
 
+// Shown and active, the first field on the 15th of January 2013, the second on the 20th, and
+// `field` given the keyboard as Tab gives it: its day selected.
+void ShowForTyping(PickerForm& form, TDateTimePicker* field) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.first->SetDate(QDate(2013, 1, 15));
+    form.second->SetDate(QDate(2013, 1, 20));
+    field->setFocus(Qt::TabFocusReason);
+}
+
 enum class Field { First, Second };
 
 // A date typed part by part with one of the separators, into either field that holds the
@@ -90,15 +101,9 @@ class DatePickerTyping : public ::testing::TestWithParam<TypedDate> {};
 TEST_P(DatePickerTyping, SeparatorsMoveToTheNextPartOfTheSameDateWhichIsReportedOnce) {
     const TypedDate& c = GetParam();
     PickerForm form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QApplication::setActiveWindow(&form);
-    form.first->SetDate(QDate(2013, 1, 15));
-    form.second->SetDate(QDate(2013, 1, 20));
     TDateTimePicker* typedInto = c.field == Field::First ? form.first : form.second;
     TDateTimePicker* other = c.field == Field::First ? form.second : form.first;
-    // As Tab brings the keyboard there: its day is selected.
-    typedInto->setFocus(Qt::TabFocusReason);
+    ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, typedInto));
 
     TypeIntoFocusWindow(QString::fromLatin1(c.typed).replace('_', QLatin1Char(*c.separator)));
     QApplication::processEvents();
@@ -128,11 +133,7 @@ INSTANTIATE_TEST_SUITE_P(SeparatorsAndFields, DatePickerTyping, ::testing::Value
 TEST(DatePicker, ADayTheTypedMonthHasNotIsTakenAsWithoutSeparators) {
     for (const char* typed : {"31.02.2025", "31022025"}) {
         PickerForm form;
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-        form.first->SetDate(QDate(2013, 1, 15));
-        form.first->setFocus(Qt::TabFocusReason);
+        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
         TypeIntoFocusWindow(QString::fromLatin1(typed));
         QApplication::processEvents();
         EXPECT_EQ(form.first->Date(), QDate(2025, 2, 28)) << typed;
@@ -145,11 +146,7 @@ TEST(DatePicker, ADayTheTypedMonthHasNotIsTakenAsWithoutSeparators) {
 TEST(DatePicker, APartTypedAloneIsReportedOnceEditingEnds) {
     for (const Qt::Key end : {Qt::Key_Tab, Qt::Key_Return}) {
         PickerForm form;
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-        form.first->SetDate(QDate(2013, 1, 15));
-        form.first->setFocus(Qt::TabFocusReason);
+        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
         TypeIntoFocusWindow(QStringLiteral("07"));
         QApplication::processEvents();
         EXPECT_EQ(form.first->Date(), QDate(2013, 1, 7));
