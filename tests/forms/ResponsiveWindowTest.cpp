@@ -420,7 +420,7 @@ protected:
 
 struct TypedIntoField {
     int picker;
-    const char* typed;
+    QDate date;
     QString counts;
 };
 
@@ -438,10 +438,12 @@ TEST_P(TypingADate, IntoEitherFieldGivesThatDateThereAndCountsItOnce) {
     const QDate otherDate = other->Date();
     const qint64 countsBefore = slowwork::CountsBegun(database);
     picker->setFocus(Qt::TabFocusReason);
-    TypeIntoFocusWindow(QString::fromLatin1(GetParam().typed));
+    const QDate typed = GetParam().date;
+    TypeIntoFocusWindow(DateKeys(*picker, typed.toString(QStringLiteral("dd")),
+                                 typed.toString(QStringLiteral("MM")),
+                                 typed.toString(QStringLiteral("yyyy")), QStringLiteral(".")));
     ASSERT_TRUE(Settled());
-    EXPECT_EQ(picker->Date(), QDate::fromString(QString::fromLatin1(GetParam().typed),
-                                                QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(picker->Date(), typed);
     EXPECT_EQ(other->Date(), otherDate);
     EXPECT_TRUE(picker->hasFocus());
     EXPECT_EQ(form1->Label4->Caption(), GetParam().counts);
@@ -449,8 +451,8 @@ TEST_P(TypingADate, IntoEitherFieldGivesThatDateThereAndCountsItOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, TypingADate,
-                         ::testing::Values(TypedIntoField{1, "05.01.2013", Counts(27, 0)},
-                                           TypedIntoField{2, "15.01.2013", Counts(15, 0)}),
+                         ::testing::Values(TypedIntoField{1, QDate(2013, 1, 5), Counts(27, 0)},
+                                           TypedIntoField{2, QDate(2013, 1, 15), Counts(15, 0)}),
                          ::testing::PrintToStringParamName());
 
 struct HeldStep {

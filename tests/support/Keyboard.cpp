@@ -1,5 +1,6 @@
 #include "tests/support/Keyboard.h"
 
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -23,4 +24,22 @@ void PressInFocusWindow(int key) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
         if (QWindow* window = QGuiApplication::focusWindow())
             qt_handleKeyEvent(window, type, key, Qt::NoModifier);
+}
+
+QString DateKeys(const QDateTimeEdit& field, const QString& day, const QString& month,
+                 const QString& year, const QString& separator) {
+    QStringList parts;
+    for (int part = 0; part < field.sectionCount(); ++part) {
+        switch (field.sectionAt(part)) {
+        case QDateTimeEdit::DaySection:
+            parts << day;
+            break;
+        case QDateTimeEdit::MonthSection:
+            parts << month;
+            break;
+        default:
+            parts << year;
+        }
+    }
+    return parts.join(separator);
 }

@@ -81,17 +81,23 @@ enum class Field { First, Second };
 struct TypedDate {
     const char* separator;
     Field field;
-    // With _ for the separator.
-    const char* typed;
+    const char* day;
+    const char* month;
+    // A separator typed after the year too, where there is no part left to move to.
+    bool separatorLast;
     QDate date;
+
+    QString Keys(const QDateTimeEdit& into) const {
+        const QString separated = QString::fromLatin1(separator);
+        return DateKeys(into, QString::fromLatin1(day), QString::fromLatin1(month),
+                        QString::number(date.year()), separated) +
+               (separatorLast ? separated : QString());
+    }
 };
 
 void PrintTo(const TypedDate& typed, std::ostream* out) {
-    *out << (typed.field == Field::First ? "first" : "second") << " '"
-         << QString::fromLatin1(typed.typed)
-                .replace('_', QLatin1Char(*typed.separator))
-                .toStdString()
-         << "'";
+    *out << (typed.field == Field::First ? "first" : "second") << " " << typed.day << "'"
+         << typed.separator << "'" << typed.month << (typed.separatorLast ? " and after" : "");
 }
 
 class DatePickerTyping : public ::testing::TestWithParam<TypedDate> {};
@@ -105,7 +111,7 @@ TEST_P(DatePickerTyping, SeparatorsMoveToTheNextPartOfTheSameDateWhichIsReported
     TDateTimePicker* other = c.field == Field::First ? form.second : form.first;
     ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, typedInto));
 
-    TypeIntoFocusWindow(QString::fromLatin1(c.typed).replace('_', QLatin1Char(*c.separator)));
+    TypeIntoFocusWindow(c.Keys(*typedInto));
     QApplication::processEvents();
     EXPECT_TRUE(typedInto->hasFocus());
     EXPECT_EQ(typedInto->Date(), c.date);
@@ -121,8 +127,8 @@ std::vector<TypedDate> TypedDates() {
     std::vector<TypedDate> cases;
     for (const char* separator : {".", "/", ",", "-", " "})
         for (const Field field : {Field::First, Field::Second}) {
-            cases.push_back({separator, field, "03_11_2025_", QDate(2025, 11, 3)});
-            cases.push_back({separator, field, "3_1_2025", QDate(2025, 1, 3)});
+            cases.push_back({separator, field, "03", "11", true, QDate(2025, 11, 3)});
+            cases.push_back({separator, field, "3", "1", false, QDate(2025, 1, 3)});
         }
     return cases;
 }
@@ -131,14 +137,16 @@ INSTANTIATE_TEST_SUITE_P(SeparatorsAndFields, DatePickerTyping, ::testing::Value
 
 // Digits that make no date are taken as the field takes them typed without separators.
 TEST(DatePicker, ADayTheTypedMonthHasNotIsTakenAsWithoutSeparators) {
-    for (const char* typed : {"31.02.2025", "31022025"}) {
+    for (const char* separator : {".", ""}) {
         PickerForm form;
         ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
-        TypeIntoFocusWindow(QString::fromLatin1(typed));
+        const QString typed = DateKeys(*form.first, QStringLiteral("31"), QStringLiteral("02"),
+                                       QStringLiteral("2025"), QString::fromLatin1(separator));
+        TypeIntoFocusWindow(typed);
         QApplication::processEvents();
-        EXPECT_EQ(form.first->Date(), QDate(2025, 2, 28)) << typed;
-        EXPECT_EQ(form.changes, 1) << typed;
-        EXPECT_TRUE(form.first->hasFocus()) << typed;
+        EXPECT_EQ(form.first->Date(), QDate(2025, 2, 28)) << typed.toStdString();
+        EXPECT_EQ(form.changes, 1) << typed.toStdString();
+        EXPECT_TRUE(form.first->hasFocus()) << typed.toStdString();
     }
 }
 
@@ -149,7 +157,8 @@ TEST(DatePicker, APartTypedAloneIsReportedOnceEditingEnds) {
         ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
         TypeIntoFocusWindow(QStringLiteral("07"));
         QApplication::processEvents();
-        EXPECT_EQ(form.first->Date(), QDate(2013, 1, 7));
+        const bool dayFirst = form.first->sectionAt(0) == QDateTimeEdit::DaySection;
+        EXPECT_EQ(form.first->Date(), dayFirst ? QDate(2013, 1, 7) : QDate(2013, 7, 15));
         EXPECT_EQ(form.changes, 0) << "reported before editing ended";
         PressInFocusWindow(end);
         QApplication::processEvents();
