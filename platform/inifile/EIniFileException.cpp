@@ -9,7 +9,8 @@ EIniFileException EIniFileException::CannotWrite(const QString& fileName) {
 
 EIniFileException EIniFileException::TooLarge(const QString& fileName) {
     return EIniFileException(
-        QStringLiteral("Файл настроек %1 больше 1 МБ — это не файл настроек. Он не прочитан и не "
-                       "будет перезаписан: программа работает с настройками по умолчанию.")
+        QStringLiteral("Файл настроек %1 больше 1 МБ — это не файл настроек. Программа его не "
+                       "читает и не перезаписывает и работает с настройками по умолчанию. Чтобы "
+                       "настройки сохранялись, удалите или переименуйте этот файл.")
             .arg(QFileInfo(fileName).absoluteFilePath()));
 }

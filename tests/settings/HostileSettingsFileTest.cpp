@@ -90,8 +90,9 @@ TEST_F(SettingsFixture, AFileLargerThanAnySettingsFileGivesTheDefaultsAndIsNever
     const QByteArray huge = "[]\nLeft=5\n[Base]\nFile=big.ib\n" + QByteArray(2 * 1024 * 1024, ';');
     testfiles::Write(IniPath(), huge);
     const QString why = "Файл настроек " + IniPath() +
-                        " больше 1 МБ — это не файл настроек. Он не прочитан и не будет "
-                        "перезаписан: программа работает с настройками по умолчанию.";
+                        " больше 1 МБ — это не файл настроек. Программа его не читает и не "
+                        "перезаписывает и работает с настройками по умолчанию. Чтобы настройки "
+                        "сохранялись, удалите или переименуйте этот файл.";
     LoadedSettings defaults = DefaultSettings();
     defaults.Notices = QStringList{why};
     EXPECT_EQ(Load(), defaults);
