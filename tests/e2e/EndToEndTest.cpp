@@ -8,6 +8,7 @@
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SlowWork.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
@@ -522,6 +523,48 @@ TEST_F(EndToEnd, AMainWindowDestroyedFromOutsideEndsItTheOrdinaryWay) {
 
 TEST_F(EndToEnd, AMainWindowDestroyedDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
     EndDuringADeletion([](unsigned long window) { display->DestroyWindow(window); });
+}
+
+// The network stops answering as the deletion opens its second connection (the progress
+// monitor's beside its own), while another client holds one of the selected items. Closed,
+// the window stops the deletion; the process ends within two seconds of its window, though the
+// client library still waits there for a server that never answers, and every row stays.
+TEST_F(EndToEnd, ANetworkFallingSilentAsTheDeletionConnectsKeepsNoProcessAfterItsWindow) {
+    ASSERT_TRUE(testserver::Answers());
+    const QString path = dir.filePath(QStringLiteral("served.fdb"));
+    const QString served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+    TcpRelay relay(testserver::Port());
+    WriteIni(QStringLiteral("localhost/%1:%2").arg(relay.Port()).arg(path), testserver::User(),
+             testserver::Password());
+    QProcess holder;
+    ASSERT_NO_FATAL_FAILURE(
+        HoldRow(holder, served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    relay.FreezeAtASecondConnection();
+    ASSERT_NO_FATAL_FAILURE(ConfirmDeletion(window, QStringLiteral("Return")));
+    QElapsedTimer waited;
+    waited.start();
+    while (!relay.Frozen() && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(relay.Frozen()) << "the deletion opened no second connection";
+    // Past the half second after which the progress window shows.
+    QThread::msleep(1000);
+    display->RequestClose(window);
+    ASSERT_TRUE(display->WaitUntilGone(window)) << "the close box did not stop the deletion";
+    QElapsedTimer sinceTheWindow;
+    sinceTheWindow.start();
+    ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
+    EXPECT_LT(sinceTheWindow.elapsed(), 2000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPO order by ID")),
+              tricky::AllRpo);
 }
 
 // A held arrow key steps the date by the X server's repeat while each count runs, as a person
