@@ -1,10 +1,11 @@
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/forms/TApplication.h"
-#include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EngineLockFolder.h"
+#include "platform/ibx/LingeringWork.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,9 +40,12 @@ int main(int argc, char** argv) {
         TApplication application(qt);
         result = RunProgram();
     }
-    // An opening given up may still wait for a silent server in the client library, whose
-    // exit handlers would wait for it; the settings are saved and every window is closed.
-    if (ConnectionAttempt::Abandoned() > 0)
+    // Work with the client library that is left (an opening given up, a connection closing
+    // on its own thread) ends by itself, on a silent network only within the library's
+    // time-outs, and its exit handlers would wait for it. The settings are saved and every
+    // window is closed: a moment for work that is about to end, then no more.
+    constexpr std::chrono::milliseconds LingerAtMost{500};
+    if (!LingeringWork::AwaitNone(LingerAtMost))
         std::_Exit(result);
     return result;
 }
