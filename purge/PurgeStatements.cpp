@@ -32,9 +32,8 @@ QString RemittanceCountQuery(const QDate& first, const QDate& last) {
 }
 
 QString RangeCountsQuery(const QDate& first, const QDate& last) {
-    return QStringLiteral("select (") + RpoCountQuery(first, last) +
-           QStringLiteral(") as idc, (") + RemittanceCountQuery(first, last) +
-           QStringLiteral(") as idc1 from RDB$DATABASE");
+    return QStringLiteral("select (") + RpoCountQuery(first, last) + QStringLiteral(") as idc, (") +
+           RemittanceCountQuery(first, last) + QStringLiteral(") as idc1 from RDB$DATABASE");
 }
 
 // The key's variable takes the column's own type (TYPE OF COLUMN, Firebird 2.5), so the block

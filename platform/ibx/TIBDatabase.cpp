@@ -149,10 +149,10 @@ const TIBDatabase::ServerInfo& TIBDatabase::Info() const {
             asked, FirebirdVersion::InfoItems() + static_cast<char>(isc_info_attachment_id));
         // The value starts with the number of texts.
         const auto versions = InfoValue(answer, static_cast<char>(isc_info_firebird_version));
-        info = ServerInfo{
-            FirebirdVersion::FromInfo(answer),
-            InfoInteger(InfoValue(answer, static_cast<char>(isc_info_attachment_id))),
-            versions && !versions->isEmpty() && static_cast<unsigned char>(versions->at(0)) > 1};
+        info = ServerInfo{FirebirdVersion::FromInfo(answer),
+                          InfoInteger(InfoValue(answer, static_cast<char>(isc_info_attachment_id))),
+                          versions && !versions->isEmpty() &&
+                              static_cast<unsigned char>(versions->at(0)) > 1};
     }
     return *info;
 }

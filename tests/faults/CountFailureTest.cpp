@@ -1,6 +1,6 @@
 // A refresh that connects but cannot count (a login without the right to read one of the
-// tables): the window shows the engine's text, keeps no connection open, never asks to delete on counts that are not the range's, and counts again
-// once the right is there.
+// tables): the window shows the engine's text, keeps no connection open, never asks to delete on
+// counts that are not the range's, and counts again once the right is there.
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"

@@ -163,7 +163,9 @@ TEST_P(PathColour, TellsWhetherTheDatabaseOpensAndTheStatusTheRange) {
     const QDate first = reach.rangeValid ? tricky::MainFirst : tricky::MainLast;
     const QDate last = reach.rangeValid ? tricky::MainLast : tricky::MainFirst;
     // Saved settings change the colour the start-up check gave.
-    const QString before = reach.by == CheckedBy::StartUp ? target : reach.opens ? missing : working;
+    const QString before = reach.by == CheckedBy::StartUp ? target
+                           : reach.opens                  ? missing
+                                                          : working;
     WriteIni(QStringLiteral("[]\nData1=%1\nData2=%2\n[Base]\nFile=%3\nLogin=SYSDBA\n")
                  .arg(DateText(first), DateText(last), before));
     std::optional<UnexpectedModalWatch> watch;
