@@ -14,6 +14,13 @@ template <class Integer> qint64 Read(const QByteArray& data) {
     return value;
 }
 
+// The engine counts days from 17 November 1858, Julian day 2400001; a timestamp starts with
+// its date.
+QDate FromEngineDays(qint64 days) {
+    constexpr qint64 FirstEngineJulianDay = 2400001;
+    return QDate::fromJulianDay(days + FirstEngineJulianDay);
+}
+
 } // namespace
 
 TField::TField(QString name, int sqlType, int scale, QByteArray data, bool isNull)
@@ -29,6 +36,14 @@ int TField::AsInteger() const {
                            .arg(value)
                            .arg(name));
     return static_cast<int>(value);
+}
+
+QDate TField::AsDate() const {
+    if (isNull)
+        return {};
+    if (sqlType == SQL_TYPE_DATE || sqlType == SQL_TIMESTAMP)
+        return FromEngineDays(Read<ISC_DATE>(data));
+    throw EIBError(QStringLiteral("Поле %1 не является датой").arg(name));
 }
 
 qint64 TField::IntegerValue() const {

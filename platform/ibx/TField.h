@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 // One column's value in the current row of a query, copied out of the fetch buffer.
@@ -13,6 +14,9 @@ public:
     // The value of a SMALLINT, INTEGER or BIGINT column without scale; NULL reads 0. A value
     // outside the 32-bit range, or a column of another type, raises EIBError.
     int AsInteger() const;
+    // The date of a DATE or TIMESTAMP column, its time of day dropped; NULL reads as the null
+    // QDate. A column of another type raises EIBError.
+    QDate AsDate() const;
 
 private:
     qint64 IntegerValue() const;
