@@ -14,7 +14,8 @@ namespace {
 // Long enough for a reading under way on a working connection to end.
 constexpr std::chrono::seconds StopWait{2};
 
-QString ReadingQuery(qint64 attachmentId) {
+// `attachment`: the id of the connection watched, or an expression that gives it.
+QString ReadingQuery(const QString& attachment) {
     const auto deletesOf = [](const char* table) {
         return QStringLiteral("coalesce(sum(iif(t.MON$TABLE_NAME = '%1', r.MON$RECORD_DELETES, "
                               "0)), 0)")
@@ -26,7 +27,18 @@ QString ReadingQuery(qint64 attachmentId) {
            QStringLiteral(" as TRANSFERS from MON$ATTACHMENTS a join MON$TABLE_STATS t on "
                           "t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r on "
                           "r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID = %1")
-               .arg(attachmentId);
+               .arg(attachment);
+}
+
+DeletedRows ReadDeletedRows(TIBQuery& query, const QString& statement) {
+    query.SQL.Clear();
+    query.SQL.Add(statement);
+    query.Open();
+    const DeletedRows reading{query.FieldByName(QStringLiteral("PAYSUMS")).AsInteger(),
+                              query.FieldByName(QStringLiteral("ITEMS")).AsInteger(),
+                              query.FieldByName(QStringLiteral("TRANSFERS")).AsInteger()};
+    query.Close();
+    return reading;
 }
 
 } // namespace
@@ -64,7 +76,7 @@ namespace {
 class Reader {
 public:
     Reader(const DeletionProgressMonitor::Database& login, qint64 attachmentId)
-        : statement(ReadingQuery(attachmentId)) {
+        : statement(ReadingQuery(QString::number(attachmentId))) {
         transaction.DefaultDatabase = &database;
         for (const char* option : {"read", "read_committed", "rec_version", "nowait"})
             transaction.Params.Add(QString::fromLatin1(option));
@@ -75,13 +87,7 @@ public:
 
     DeletedRows Read() {
         transaction.StartTransaction();
-        query.SQL.Clear();
-        query.SQL.Add(statement);
-        query.Open();
-        const DeletedRows reading{query.FieldByName(QStringLiteral("PAYSUMS")).AsInteger(),
-                                  query.FieldByName(QStringLiteral("ITEMS")).AsInteger(),
-                                  query.FieldByName(QStringLiteral("TRANSFERS")).AsInteger()};
-        query.Close();
+        const DeletedRows reading = ReadDeletedRows(query, statement);
         transaction.Commit();
         return reading;
     }
@@ -130,6 +136,11 @@ DeletionProgressMonitor::~DeletionProgressMonitor() {
 DeletedRows DeletionProgressMonitor::Deleted() const {
     const std::lock_guard lock(state->mutex);
     return state->deleted;
+}
+
+DeletedRows DeletionProgressMonitor::DeletedBy(TIBQuery& query) {
+    query.Close();
+    return ReadDeletedRows(query, ReadingQuery(QStringLiteral("CURRENT_CONNECTION")));
 }
 
 qint64 DeletionProgressMonitor::AttachmentOf(TIBQuery& query) {

@@ -52,6 +52,10 @@ public:
         return server && *server >= FirebirdVersion{3, 0};
     }
 
+    // What the connection `query` works on has deleted, read in the query's transaction: its
+    // first look at the monitoring tables, which keep that picture for the rest of it.
+    static DeletedRows DeletedBy(TIBQuery& query);
+
     // The id of the connection `query` works on, as the monitoring tables know it. Runs a
     // select in the query's transaction.
     static qint64 AttachmentOf(TIBQuery& query);

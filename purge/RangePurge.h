@@ -32,6 +32,13 @@ public:
         std::optional<int> Transfers;
     };
 
+    // What a deletion did: the items and transfers it deleted, where the server tells
+    // (Firebird 3 on), and the counts of the range that remain.
+    struct Deletion {
+        std::optional<Counts> Deleted;
+        Counts Remaining;
+    };
+
     // Wires the components to each other, the transaction with the purge's parameters.
     static void Prepare(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query);
 
@@ -46,9 +53,11 @@ public:
     bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
                               WorkProgress& progress, PartialCounts& counted);
     // Deletes the range and counts what remains of it, in one transaction: all of it or
-    // nothing. `expected` is how many items and transfers its progress counts on.
-    Counts DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
-                                 RunCancellation& cancellation, WorkProgress& progress);
+    // nothing. `expected` is how many items and transfers its progress counts on. Refuses,
+    // before it connects, while another run of the user deletes from the same database
+    // (PurgeLock).
+    Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
+                                   RunCancellation& cancellation, WorkProgress& progress);
 
 private:
     void Connect();
@@ -56,6 +65,7 @@ private:
                   const QString& column);
     void RunDeletes(const QDate& first, const QDate& last, qint64 expected,
                     RunCancellation& cancellation, WorkProgress& progress);
+    std::optional<Counts> ReadDeleted();
 
     TIBDatabase& database;
     TIBTransaction& transaction;
