@@ -101,6 +101,7 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
         for (const QString& each : extraEnvironment)
             environment.insert(each.section(QLatin1Char('='), 0, 0),
                                each.section(QLatin1Char('='), 1));
