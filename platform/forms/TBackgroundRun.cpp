@@ -1,16 +1,13 @@
 #include "platform/forms/TBackgroundRun.h"
 
+#include "platform/core/WorkBesideEventLoop.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "platform/forms/TScreen.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
-#include <atomic>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -78,32 +75,9 @@ void TBackgroundRun::Execute(const TWork& work) {
         std::rethrow_exception(failure);
 }
 
-// The loop ends on the worker's word alone: a quit of the application ends every event loop,
-// and joining a worker still at work would then freeze the window.
 std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
-    std::exception_ptr failure;
-    std::atomic<bool> ended{false};
     progressDelay.start();
-    try {
-        std::thread worker([&] {
-            try {
-                work(*this);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            ended = true;
-            // Wakes the loop below, which waits for events.
-            QMetaObject::invokeMethod(
-                this, [] {}, Qt::QueuedConnection);
-        });
-        while (!ended)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        worker.join();
-    } catch (const std::system_error&) {
-        // No thread to run it on: the work never began.
-        failure = std::current_exception();
-    }
-    return failure;
+    return RunBesideEventLoop([&] { work(*this); });
 }
 
 void TBackgroundRun::SetStep(const QString& value) {
