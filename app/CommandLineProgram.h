@@ -1,0 +1,6 @@
+#pragma once
+
+// The program given arguments: the command line, which needs no display. Its application
+// object is a Qt Core one, never a GUI one, so no display is looked for and no GUI plugin is
+// loaded. Returns the exit code.
+int RunCommandLine(int argc, char** argv);
