@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/core/WorkProgress.h"
 #include "platform/core/ProgressEstimate.h"
+#include "platform/core/WorkProgress.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "tests/console/TerminalSession.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,17 +18,16 @@ constexpr unsigned short Rows = 30;
 
 // Built before the fork: the child may only call what is safe there.
 std::vector<QByteArray> Texts(const QStringList& strings) {
-    std::vector<QByteArray> texts;
-    for (const QString& each : strings)
-        texts.push_back(each.toLocal8Bit());
+    std::vector<QByteArray> texts(static_cast<std::size_t>(strings.size()));
+    std::transform(strings.begin(), strings.end(), texts.begin(),
+                   [](const QString& each) { return each.toLocal8Bit(); });
     return texts;
 }
 
 std::vector<char*> Pointers(std::vector<QByteArray>& texts) {
-    std::vector<char*> pointers;
-    for (QByteArray& each : texts)
-        pointers.push_back(each.data());
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers(texts.size() + 1, nullptr);
+    std::transform(texts.begin(), texts.end(), pointers.begin(),
+                   [](QByteArray& each) { return each.data(); });
     return pointers;
 }
 } // namespace
