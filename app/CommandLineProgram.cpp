@@ -54,8 +54,7 @@ int RunCommandLine(int argc, char** argv) {
     try {
         return RunPurge(PurgeArguments::Parse(arguments), output);
     } catch (const EUsage& error) {
-        output.Message(ProgramName + QStringLiteral(": ") + error.Message +
-                       QStringLiteral("\nСправка: rpo-purge --help"));
+        output.Message(PurgeArguments::Refusal(error));
         return static_cast<int>(ExitStatus::WrongUsage);
     } catch (const Exception& error) {
         // The client library could not be loaded.

@@ -55,6 +55,9 @@ ExitStatus CommandLinePurge::Run() {
         return RunOrder();
     } catch (const StoppedRun&) {
         return Stopped();
+    } catch (const EUsage& error) {
+        output.Message(PurgeArguments::Refusal(error));
+        return ExitStatus::WrongUsage;
     } catch (const Exception& error) {
         output.Message(AdvisedMessage(error));
         return ExitStatusOf(error);

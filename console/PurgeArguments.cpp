@@ -150,3 +150,8 @@ QString PurgeArguments::Usage() {
         "  3  остановлено сигналом SIGINT или SIGTERM, ничего не удалено\n"
         "  4  база данных недоступна\n");
 }
+
+QString PurgeArguments::Refusal(const Exception& error) {
+    return QStringLiteral("rpo-purge: ") + error.Message +
+           QStringLiteral("\nСправка: rpo-purge --help");
+}

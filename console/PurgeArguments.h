@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Exception.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -31,5 +33,7 @@ inline constexpr int MaximumMonths = 1200;
 PurgeOrder Parse(const QStringList& arguments);
 // The options as --help shows them, with the exit codes.
 QString Usage();
+// What a wrong use is told: what is wrong, and where to read more.
+QString Refusal(const Exception& error);
 
 } // namespace PurgeArguments

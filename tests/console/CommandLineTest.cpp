@@ -297,13 +297,15 @@ const ExitCase ExitCases[] = {
          test.Embedded();
          return With(QStringLiteral("--delete"));
      },
-     2, "Без терминала подтвердить удаление некому: добавьте --yes"},
+     2, "rpo-purge: Без терминала подтвердить удаление некому: добавьте --yes"},
     {"MissingSettingsFile",
      [](CommandLineExit&) {
          return With(QStringLiteral("--count"),
                      {QStringLiteral("--settings"), QStringLiteral("/nowhere/data.ini")});
      },
-     2, "Файл настроек /nowhere/data.ini не найден или недоступен."},
+     2,
+     "rpo-purge: Файл настроек /nowhere/data.ini не найден или недоступен.\nСправка: "
+     "rpo-purge --help\n"},
     {"ServerDown",
      [](CommandLineExit& test) {
          test.Settings(
