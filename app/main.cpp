@@ -4,8 +4,10 @@
 #include "platform/ibx/ConnectionAttempt.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,11 +21,18 @@ int Finish(int result) {
     return result;
 }
 
+// The program's own options are long ones; Qt's own, which the window takes (-session ID from
+// the session manager, say), have one dash.
+bool AsksTheCommandLine(int argc, char** argv) {
+    return std::any_of(argv + 1, argv + argc,
+                       [](const char* argument) { return std::strncmp(argument, "--", 2) == 0; });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Arguments are the command line's, before any GUI object exists.
-    if (argc > 1)
+    // Read before any GUI object exists: the command line needs no display.
+    if (AsksTheCommandLine(argc, argv))
         return Finish(RunCommandLine(argc, argv));
     int result = 0;
     {
