@@ -17,6 +17,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/HeldRow.h"
 #include "tests/support/SlowWork.h"
+#include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
@@ -655,16 +656,35 @@ TEST_F(CommandLine, ReadsTheWindowsSealedPasswordOrTheFileNamed) {
     EXPECT_FALSE(QFileInfo::exists(program->IniBeside()));
 }
 
-TEST_F(CommandLine, HelpNamesTheOptionsAndTheExitCodes) {
+TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
     for (const QString& language : {Russian, Plain}) {
         const auto outcome = Run({QStringLiteral("--help")}, language);
         EXPECT_EQ(outcome.exitCode, 0);
         for (const char* text :
              {"--count", "--delete", "--from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ", "--older-than N", "--yes",
-              "--settings ФАЙЛ", "Коды завершения:", "  3  остановлено сигналом SIGINT или SIGTERM",
+              "--settings ФАЙЛ", "Коды завершения:", "  0  выполнено", "  1  база данных отказала",
+              "  2  неверный вызов", "  3  остановлено сигналом SIGINT или SIGTERM",
               "  4  база данных недоступна"})
             EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(text))) << text;
     }
+    QProcess man;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    environment.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    man.setProcessEnvironment(environment);
+    man.start(QStringLiteral("man"),
+              {QStringLiteral("-l"),
+               QString::fromUtf8(testconfig::BinaryDir) + QStringLiteral("/app/rpo-purge.1")});
+    ASSERT_TRUE(man.waitForFinished(30000));
+    const QString page = QString::fromUtf8(man.readAllStandardOutput());
+    for (const char* text :
+         {"--count", "--delete", "--from DD.MM.YYYY --to DD.MM.YYYY", "--older-than N", "--yes",
+          "--settings FILE", "EXIT STATUS", "       0      Done",
+          "       1      The database refused", "       2      Wrong usage",
+          "       3      Stopped by SIGINT or SIGTERM",
+          "       4      The database could not be reached",
+          "/usr/share/doc/rpo-purge/examples/rpo-purge.timer"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << page.toStdString();
 }
 
 } // namespace
