@@ -58,7 +58,10 @@ void ProgramCopy::Start(QProcess& process, const QStringList& arguments,
     process.setProcessEnvironment(environment.isEmpty() ? Environment() : environment);
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(Executable(), arguments);
+    if (wrapper.isEmpty())
+        process.start(Executable(), arguments);
+    else
+        process.start(wrapper.first(), wrapper.mid(1) + QStringList{Executable()} + arguments);
     EXPECT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
 }
 

@@ -33,6 +33,9 @@ public:
     // ("NAME=value").
     QProcessEnvironment Environment(const QString& language = QStringLiteral("ru_RU.UTF-8"),
                                     const QStringList& extra = {}) const;
+    // From now on it runs through `wrapper` (setpriv, say), which gets its command after it.
+    void RunThrough(const QStringList& wrapper) { this->wrapper = wrapper; }
+
     // Runs it to its end (at most `timeoutMs`), its standard input empty.
     Outcome Run(const QStringList& arguments, const QProcessEnvironment& environment = {},
                 int timeoutMs = 60000) const;
@@ -42,4 +45,5 @@ public:
 
 private:
     QString folder;
+    QStringList wrapper;
 };

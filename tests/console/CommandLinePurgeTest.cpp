@@ -4,6 +4,7 @@
 // progress and question on a terminal and its plain lines without one, one deletion at a
 // time, and the settings it shares with the window without ever saving them.
 #include "console/CommandLinePurge.h"
+
 #include "platform/core/Clock.h"
 #include "purge/OlderThanRange.h"
 #include "purge/PurgeStatements.h"
@@ -33,6 +34,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -654,6 +656,40 @@ TEST_F(CommandLine, ReadsTheWindowsSealedPasswordOrTheFileNamed) {
     EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
     EXPECT_EQ(named.out, QStringLiteral("РПО/Переводы=9/3\n"));
     EXPECT_FALSE(QFileInfo::exists(program->IniBeside()));
+}
+
+// As a timer's service runs it: an ordinary user, the program in a folder that user may not
+// write, whose data.ini is the administrator's; the user's own folders in a home of theirs.
+TEST_F(CommandLine, AnOrdinaryUserCountsAndDeletesThroughTheServerAndWritesNothingBesideIt) {
+    UseTricky(Reach::Server);
+    const QByteArray ini = testfiles::Read(program->IniBeside());
+    if (geteuid() == 0) {
+        constexpr uid_t overflowUser = 65534;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner | QFile::ReadOther |
+                                                          QFile::ExeOther));
+        ASSERT_EQ(chown(QFile::encodeName(program->Home()).constData(), overflowUser, overflowUser),
+                  0);
+        program->RunThrough({QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                             QStringLiteral("--")});
+    }
+    const auto counted = Run(With(QStringLiteral("--count")));
+    EXPECT_EQ(counted.exitCode, 0) << counted.err.toStdString();
+    EXPECT_EQ(counted.out, QStringLiteral("РПО/Переводы=9/3\n"));
+    const auto deleted = Run(With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+    EXPECT_EQ(Rows(), TableRows::MainSurvivors());
+    EXPECT_EQ(testfiles::Read(program->IniBeside()), ini);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("data.ini"), QStringLiteral("rpo-purge"),
+                           QStringLiteral("zhtl.fdb")}));
+    EXPECT_FALSE(QFileInfo::exists(program->Home() + QStringLiteral("/.config/rpo-purge")));
+    const QFileInfo lockFolder(program->Home() + QStringLiteral("/.local/state/rpo-purge"));
+    EXPECT_TRUE(lockFolder.isDir());
+    if (geteuid() == 0) {
+        EXPECT_EQ(lockFolder.ownerId(), 65534u);
+    }
 }
 
 TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
