@@ -202,7 +202,7 @@ void CommandLinePurge::RunStep(const QString& refusal,
     running = &run;
     const auto leave = qScopeGuard([this] {
         running = nullptr;
-        if (!std::exchange(connected, true) && engineStarted)
+        if (!std::exchange(engineClaimed, true) && engineStarted)
             engineStarted();
     });
     if (!run.Execute(work))

@@ -61,7 +61,7 @@ private:
     const PurgeOrder order;
     ConsoleOutput& output;
     std::function<void()> engineStarted;
-    bool connected = false;
+    bool engineClaimed = false;
     bool stopRequested = false;
     ConsoleRun* running = nullptr;
     TerminalQuestion* asking = nullptr;

@@ -2,33 +2,15 @@
 
 #include "platform/core/DurationText.h"
 
-TerminalProgress::TerminalProgress(ConsoleOutput& output) : output(output) {
-    elapsed.start();
-}
-
-void TerminalProgress::SetStep(const QString& value) {
-    const std::scoped_lock lock(guard);
-    step = value;
-}
-
-void TerminalProgress::SetProgress(qint64 done, qint64 total, const QString& value) {
-    const std::scoped_lock lock(guard);
-    progress.Report(done, total, elapsed.elapsed());
-    format = value;
-}
-
 void TerminalProgress::Show() {
-    const qint64 now = elapsed.elapsed();
+    const qint64 now = ElapsedMs();
     if (now < FirstLineAfterMs)
         return;
     const bool terminal = output.MessagesToTerminal();
     if (!terminal && now - lastPlainLineMs < PlainLineEveryMs)
         return;
-    QString line;
-    {
-        const std::scoped_lock lock(guard);
-        line = Line(step, progress, format, now, terminal);
-    }
+    const Reading reading = Read();
+    const QString line = Line(reading.Step, reading.Progress, reading.Format, now, terminal);
     if (terminal) {
         output.DrawLine(line);
     } else {

@@ -2,27 +2,21 @@
 
 #include "console/ConsoleOutput.h"
 #include "platform/core/ProgressEstimate.h"
-#include "platform/core/WorkProgress.h"
+#include "platform/core/ProgressReport.h"
 
-#include <QElapsedTimer>
 #include <QString>
-#include <mutex>
 
 // The progress of one piece of the command line's work on standard error: on a terminal one
 // line redrawn in place (the step, for countable work a bar, how far it is and the time
 // left); elsewhere, for a log, the same as a plain line every few seconds. Work over before
 // the first line is due shows none.
-class TerminalProgress : public WorkProgress {
+class TerminalProgress : public ProgressReport {
 public:
     static constexpr qint64 FirstLineAfterMs = 500;
     static constexpr qint64 PlainLineEveryMs = 5000;
     static constexpr int BarCells = 20;
 
-    explicit TerminalProgress(ConsoleOutput& output);
-
-    // From any thread.
-    void SetStep(const QString& step) override;
-    void SetProgress(qint64 done, qint64 total, const QString& format) override;
+    explicit TerminalProgress(ConsoleOutput& output) : output(output) {}
 
     // Main thread, often: draws what is due.
     void Show();
@@ -35,10 +29,5 @@ public:
 
 private:
     ConsoleOutput& output;
-    QElapsedTimer elapsed;
     qint64 lastPlainLineMs = 0;
-    mutable std::mutex guard;
-    QString step;
-    ProgressEstimate progress;
-    QString format;
 };

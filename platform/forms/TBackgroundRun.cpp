@@ -60,7 +60,7 @@ void TBackgroundRun::Execute(const TWork& work) {
     const TBusyCursor busy;
     Application->SetActiveRun(this);
     qApp->installEventFilter(this);
-    elapsed.start();
+    report.Start();
     // Once the program is closing, work that can stop does not begin.
     if (Application->ClosePending())
         Cancel();
@@ -81,14 +81,11 @@ std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
 }
 
 void TBackgroundRun::SetStep(const QString& value) {
-    const std::scoped_lock lock(stepGuard);
-    step = value;
+    report.SetStep(value);
 }
 
 void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& format) {
-    const std::scoped_lock lock(stepGuard);
-    progress.Report(done, total, elapsed.elapsed());
-    progressFormat = format;
+    report.SetProgress(done, total, format);
 }
 
 void TBackgroundRun::Cancel() {
@@ -116,14 +113,13 @@ void TBackgroundRun::ShowProgress() {
 }
 
 void TBackgroundRun::UpdateProgress() {
-    {
-        const std::scoped_lock lock(stepGuard);
-        dialog->SetStep(step);
-        if (progress.Known())
-            dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
-                                progressFormat);
-    }
-    dialog->SetElapsed(elapsed.elapsed());
+    const ProgressReport::Reading reading = report.Read();
+    dialog->SetStep(reading.Step);
+    const ProgressEstimate& progress = reading.Progress;
+    if (progress.Known())
+        dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
+                            reading.Format);
+    dialog->SetElapsed(report.ElapsedMs());
 }
 
 bool TBackgroundRun::BelongsToDialog(const QObject* receiver) const {

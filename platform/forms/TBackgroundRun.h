@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/core/ProgressEstimate.h"
+#include "platform/core/ProgressReport.h"
 #include "platform/core/WorkProgress.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +10,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QWidget;
@@ -77,13 +75,9 @@ private:
 
     QPointer<QWidget> owner;
     std::unique_ptr<TProgressDialog> dialog;
-    QElapsedTimer elapsed;
     QTimer progressDelay;
     QTimer progressTick;
     QTimer cancelRepeat;
     std::optional<QString> cancelAnswer;
-    mutable std::mutex stepGuard;
-    QString step;
-    ProgressEstimate progress;
-    QString progressFormat;
+    ProgressReport report;
 };
