@@ -2,7 +2,10 @@
 # under /usr. Its Depends are what dpkg-shlibdeps finds the binary linked against, plus what the
 # program loads itself with dlopen: the Firebird client library (libfbclient.so.2, in
 # libfbclient2), and the embedded engine the client loads as a plugin to open a local database
-# file (plugins/libEngine12.so, in firebird3.0-server-core).
+# file. A client loads only its own version's engine: Firebird 3's client (libfbclient2 3.x,
+# Debian 12) plugins/libEngine12.so of firebird3.0-server-core, Firebird 4's (libfbclient2 4.x,
+# Debian 13, which ships firebird3.0-server-core too) libEngine13.so of firebird4.0-server-core.
+# Each alternative pairs the engine with the client it fits.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rpo-purge)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -21,7 +24,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, libfbclient2 (>= 4) | firebird3.0-server-core, \
+libfbclient2 (<< 4) | firebird4.0-server-core")
 # The standard dialogs' buttons in the user's language; without it they read in English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${RPO_PURGE_DOMAIN}/")

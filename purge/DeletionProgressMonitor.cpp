@@ -14,11 +14,13 @@ namespace {
 // Long enough for a reading under way on a working connection to end.
 constexpr std::chrono::seconds StopWait{2};
 
+// The sum of a BIGINT column is a BIGINT up to Firebird 3 and a 128-bit integer from Firebird 4
+// on, which a Firebird 3 client cannot even describe: cast back, it reads alike on both.
 // `attachment`: the id of the connection watched, or an expression that gives it.
 QString ReadingQuery(const QString& attachment) {
     const auto deletesOf = [](const char* table) {
-        return QStringLiteral("coalesce(sum(iif(t.MON$TABLE_NAME = '%1', r.MON$RECORD_DELETES, "
-                              "0)), 0)")
+        return QStringLiteral("cast(coalesce(sum(iif(t.MON$TABLE_NAME = '%1', "
+                              "r.MON$RECORD_DELETES, 0)), 0) as bigint)")
             .arg(QLatin1String(table));
     };
     return QStringLiteral("select ") + deletesOf("RPOPAYSUM_VALUES") +
@@ -34,9 +36,9 @@ DeletedRows ReadDeletedRows(TIBQuery& query, const QString& statement) {
     query.SQL.Clear();
     query.SQL.Add(statement);
     query.Open();
-    const DeletedRows reading{query.FieldByName(QStringLiteral("PAYSUMS")).AsInteger(),
-                              query.FieldByName(QStringLiteral("ITEMS")).AsInteger(),
-                              query.FieldByName(QStringLiteral("TRANSFERS")).AsInteger()};
+    const DeletedRows reading{query.FieldByName(QStringLiteral("PAYSUMS")).AsLargeInt(),
+                              query.FieldByName(QStringLiteral("ITEMS")).AsLargeInt(),
+                              query.FieldByName(QStringLiteral("TRANSFERS")).AsLargeInt()};
     query.Close();
     return reading;
 }
@@ -49,6 +51,7 @@ struct DeletionProgressMonitor::State {
     bool stopping = false;
     bool finished = false;
     DeletedRows deleted;
+    QString lastError;
     DeletionProgressMonitor::TReadingEvent onReading;
 
     // False once stopping.
@@ -62,6 +65,10 @@ struct DeletionProgressMonitor::State {
         deleted = reading;
         if (onReading && !stopping)
             onReading(reading);
+    }
+    void Fail(const QString& message) {
+        const std::lock_guard lock(mutex);
+        lastError = message;
     }
     void Finish() {
         const std::lock_guard lock(mutex);
@@ -110,8 +117,9 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database, qint
         do
             state.Store(reader.Read());
         while (state.WaitFor(interval));
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         // The deletion goes on without its progress; the last reading stays.
+        state.Fail(error.Message);
     }
 }
 
@@ -138,6 +146,11 @@ DeletedRows DeletionProgressMonitor::Deleted() const {
     return state->deleted;
 }
 
+QString DeletionProgressMonitor::LastError() const {
+    const std::lock_guard lock(state->mutex);
+    return state->lastError;
+}
+
 DeletedRows DeletionProgressMonitor::DeletedBy(TIBQuery& query) {
     query.Close();
     return ReadDeletedRows(query, ReadingQuery(QStringLiteral("CURRENT_CONNECTION")));
@@ -148,7 +161,8 @@ qint64 DeletionProgressMonitor::AttachmentOf(TIBQuery& query) {
     query.SQL.Clear();
     query.SQL.Add(QStringLiteral("select CURRENT_CONNECTION as ATTACHMENT from RDB$DATABASE"));
     query.Open();
-    const qint64 id = query.FieldByName(QStringLiteral("ATTACHMENT")).AsInteger();
+    // A BIGINT from Firebird 4 on, past 2^31 on a server up long enough.
+    const qint64 id = query.FieldByName(QStringLiteral("ATTACHMENT")).AsLargeInt();
     query.Close();
     return id;
 }

@@ -1,5 +1,5 @@
 // The built program from the command line, as a scheduler or an administrator runs it: its own
-// process without a display, with the embedded engine and through the loopback server. Its
+// process without a display, with the embedded engine and through the test servers. Its
 // counts and deletions, the range an age stands for, its exit codes, its stops by signal, its
 // progress and question on a terminal and its plain lines without one, one deletion at a
 // time, and the settings it shares with the window without ever saving them.
@@ -39,12 +39,6 @@
 namespace {
 
 using namespace firebird;
-
-enum class Reach { Embedded, Server };
-
-std::string ReachName(Reach reach) {
-    return reach == Reach::Embedded ? "Embedded" : "Server";
-}
 
 const QString Russian = QStringLiteral("ru_RU.UTF-8");
 const QString Plain = QStringLiteral("C");
@@ -110,13 +104,13 @@ protected:
     // in data.ini beside the program.
     void UseDatabase(Reach reach, const QString& script) {
         const QString path = dir.filePath(QStringLiteral("zhtl.fdb"));
-        if (reach == Reach::Embedded) {
+        ASSERT_TRUE(UseServerOf(reach));
+        if (!ThroughServer(reach)) {
             CreateDatabase(path, script);
             database = path;
             program->WriteIni(database);
             return;
         }
-        ASSERT_TRUE(testserver::Answers());
         database = CreateServerDatabase(path, script);
         program->WriteIni(database, testserver::User(), testserver::Password());
     }
@@ -247,11 +241,7 @@ TEST_P(CommandLineAtReach, AnAgeOlderThanEveryRecordDeletesNothing) {
     EXPECT_EQ(Rows(), TableRows::AllTricky());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, CommandLineAtReach,
-                         testing::Values(Reach::Embedded, Reach::Server),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return ReachName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, CommandLineAtReach, testing::ValuesIn(EveryReach), ReachCaseName);
 
 // The exit codes a scheduler acts on, with the message on standard error: what happened and
 // what to do first, the engine's own text after it. Nothing is deleted in any of them.
@@ -270,7 +260,7 @@ struct ExitCase {
 class CommandLineExit : public CommandLine, public testing::WithParamInterface<ExitCase> {
 public:
     void Embedded() { UseTricky(Reach::Embedded); }
-    void Served() { UseTricky(Reach::Server); }
+    void Served() { UseTricky(Reach::Firebird3Server); }
     void Settings(const QString& file, const QString& login, const QString& password) const {
         program->WriteIni(file, login, password);
     }
@@ -357,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, CommandLineExit, testing::ValuesIn(ExitCases),
 
 // Another client holds one of the selected items longer than the deletion waits for it.
 TEST_F(CommandLine, ALockedRowFailsTheDeletionWholeWithCodeOne) {
-    UseTricky(Reach::Server);
+    UseTricky(Reach::Firebird3Server);
     QProcess holder;
     ASSERT_NO_FATAL_FAILURE(
         HoldRow(holder, database, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
@@ -419,8 +409,10 @@ TEST_P(CommandLineSignal, MidDeletionRollsBackWholeAndEndsWithCodeThree) {
 INSTANTIATE_TEST_SUITE_P(Signals, CommandLineSignal,
                          testing::Values(SignalCase{SIGTERM, Reach::Embedded},
                                          SignalCase{SIGINT, Reach::Embedded},
-                                         SignalCase{SIGTERM, Reach::Server},
-                                         SignalCase{SIGINT, Reach::Server}),
+                                         SignalCase{SIGTERM, Reach::Firebird3Server},
+                                         SignalCase{SIGINT, Reach::Firebird3Server},
+                                         SignalCase{SIGTERM, Reach::Firebird4Server},
+                                         SignalCase{SIGINT, Reach::Firebird4Server}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.signal == SIGTERM ? "Term" : "Int") +
                                     ReachName(info.param.reach);
@@ -429,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CommandLineSignal,
 // The deletion waits for an item another client holds: the stop reaches the statement that
 // waits, which the server would otherwise hold for its lock timeout.
 TEST_F(CommandLine, ATerminationSignalStopsADeletionThatWaitsForALockedRow) {
-    UseTricky(Reach::Server);
+    UseTricky(Reach::Firebird3Server);
     QProcess holder;
     ASSERT_NO_FATAL_FAILURE(
         HoldRow(holder, database, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
@@ -627,7 +619,7 @@ TEST_F(CommandLine, LoadsNoGuiPlugin) {
 // file named, read as it is.
 TEST_F(CommandLine, ReadsTheWindowsSealedPasswordOrTheFileNamed) {
     ASSERT_TRUE(testserver::Answers());
-    UseTricky(Reach::Server);
+    UseTricky(Reach::Firebird3Server);
     {
         const QByteArray saved = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME",
@@ -661,7 +653,7 @@ TEST_F(CommandLine, ReadsTheWindowsSealedPasswordOrTheFileNamed) {
 // As a timer's service runs it: an ordinary user, the program in a folder that user may not
 // write, whose data.ini is the administrator's; the user's own folders in a home of theirs.
 TEST_F(CommandLine, AnOrdinaryUserCountsAndDeletesThroughTheServerAndWritesNothingBesideIt) {
-    UseTricky(Reach::Server);
+    UseTricky(Reach::Firebird3Server);
     const QByteArray ini = testfiles::Read(program->IniBeside());
     if (geteuid() == 0) {
         constexpr uid_t overflowUser = 65534;

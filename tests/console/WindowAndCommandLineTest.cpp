@@ -1,6 +1,6 @@
-// The command line beside the window on the same settings, with the embedded engine and
-// through the loopback server: the same counts for the same range, the same survivors of the
-// same deletion, and one deletion at a time between the two.
+// The command line beside the window on the same settings: the same counts for the same range, the
+// same survivors of the same deletion, and one deletion at a time between the two; with the
+// embedded engine and through each test server.
 #include "platform/forms/TApplication.h"
 #include "purge/PurgeStatements.h"
 #include "tests/console/ProgramCopy.h"
@@ -20,8 +20,6 @@ namespace {
 
 using namespace firebird;
 
-enum class Reach { Embedded, Server };
-
 class WindowAndCommandLine : public WindowFixture, public testing::WithParamInterface<Reach> {
 protected:
     void SetUp() override {
@@ -36,7 +34,7 @@ protected:
         QString database = path;
         QString user = QStringLiteral("SYSDBA");
         QString password;
-        if (GetParam() == Reach::Embedded) {
+        if (!ThroughServer(GetParam())) {
             CreateDatabase(path, FixtureScript(QStringLiteral("tricky")));
         } else {
             database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
@@ -77,9 +75,7 @@ protected:
 };
 
 TEST_P(WindowAndCommandLine, CountTheSameForTheSameRange) {
-    if (GetParam() == Reach::Server) {
-        ASSERT_TRUE(testserver::Answers());
-    }
+    ASSERT_TRUE(UseServerOf(GetParam()));
     Tricky(QStringLiteral("tricky.fdb"), IniPath());
     CreateWindows();
     const std::pair<QDate, QDate> ranges[] = {
@@ -99,9 +95,7 @@ TEST_P(WindowAndCommandLine, CountTheSameForTheSameRange) {
 
 // Each on a copy of its own; the window's status line after it is the command line's last.
 TEST_P(WindowAndCommandLine, DeleteTheSameRowsOfTheSameRange) {
-    if (GetParam() == Reach::Server) {
-        ASSERT_TRUE(testserver::Answers());
-    }
+    ASSERT_TRUE(UseServerOf(GetParam()));
     const QString byWindow = Tricky(QStringLiteral("window.fdb"), IniPath());
     const QString ini = dir.filePath(QStringLiteral("command-line.ini"));
     const QString byCommandLine = Tricky(QStringLiteral("command-line.fdb"), ini);
@@ -121,9 +115,7 @@ TEST_P(WindowAndCommandLine, DeleteTheSameRowsOfTheSameRange) {
 // The command line waits at its question, holding the database: the window's deletion is
 // refused with the error dialog, and deletes nothing.
 TEST_P(WindowAndCommandLine, TheWindowIsRefusedWhileTheCommandLineDeletes) {
-    if (GetParam() == Reach::Server) {
-        ASSERT_TRUE(testserver::Answers());
-    }
+    ASSERT_TRUE(UseServerOf(GetParam()));
     const QString database = Tricky(QStringLiteral("tricky.fdb"), IniPath());
     CreateWindows();
     TerminalSession commandLine(
@@ -150,10 +142,7 @@ TEST_P(WindowAndCommandLine, TheWindowIsRefusedWhileTheCommandLineDeletes) {
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, WindowAndCommandLine,
-                         testing::Values(Reach::Embedded, Reach::Server),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Embedded ? "Embedded" : "Server";
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, WindowAndCommandLine, testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 } // namespace

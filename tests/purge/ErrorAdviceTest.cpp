@@ -37,11 +37,9 @@ const QString NotTheHostDatabase =
                    "к базе данных в настройках.");
 const QString Cancelled = QStringLiteral("Операция прервана.\nПовторите её.");
 
-using Reach = ItemsDatabase::Reach;
-
 // A failure the engine raises, caused afresh in a folder of the test's own.
 struct EngineFailure {
-    const char* name;
+    std::string name;
     Reach reach;
     std::function<void(ItemsDatabase& items, const QString& user, const QString& password)> cause;
     QString advice;
@@ -54,7 +52,7 @@ void OpenWithTransaction(IbxConnection& connection, const ItemsDatabase& items, 
     connection.Open(items.Name(), user, password);
 }
 
-const EngineFailure EngineFailures[] = {
+const std::vector<EngineFailure> EngineFailures = OnEveryServer<EngineFailure>({
     {"ServerNotListening", Reach::Embedded,
      [](ItemsDatabase&, const QString&, const QString&) {
          IbxConnection connection;
@@ -80,13 +78,13 @@ const EngineFailure EngineFailures[] = {
          connection.Open(path);
      },
      NoDatabaseFile},
-    {"WrongPassword", Reach::Server,
+    {"WrongPassword", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          IbxConnection connection;
          connection.Open(items.Name(), user, password + QStringLiteral("-wrong"));
      },
      WrongLogin},
-    {"UnknownUser", Reach::Server,
+    {"UnknownUser", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString&, const QString& password) {
          IbxConnection connection;
          connection.Open(items.Name(), QStringLiteral("NOBODY_HERE"), password);
@@ -123,7 +121,7 @@ const EngineFailure EngineFailures[] = {
          connection.Execute(QStringLiteral("delete from items"));
      },
      RecordsHeld},
-    {"LockConflictWithoutWaiting", Reach::Server,
+    {"LockConflictWithoutWaiting", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
                              user, password);
@@ -140,7 +138,7 @@ const EngineFailure EngineFailures[] = {
          connection.Integer(QStringLiteral("select count(*) as n from rpo"));
      },
      NotTheHostDatabase},
-    {"MissingColumn", Reach::Server,
+    {"MissingColumn", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          IbxConnection connection;
          connection.Open(items.Name(), user, password);
@@ -163,7 +161,7 @@ const EngineFailure EngineFailures[] = {
          deleting.get();
      },
      Cancelled},
-};
+});
 
 class ErrorAdviceForEngineFailure : public ::testing::TestWithParam<EngineFailure> {};
 
@@ -171,8 +169,8 @@ TEST_P(ErrorAdviceForEngineFailure, SaysWhatToDoFirstAndKeepsTheEnginesText) {
     const EngineFailure& failure = GetParam();
     QString user = QStringLiteral("SYSDBA");
     QString password;
-    if (failure.reach == Reach::Server) {
-        ASSERT_TRUE(testserver::Answers());
+    ASSERT_TRUE(UseServerOf(failure.reach));
+    if (ThroughServer(failure.reach)) {
         user = testserver::User();
         password = testserver::Password();
     }

@@ -1,5 +1,5 @@
 // The range an age stands for: the last day it keeps nothing of, and the earliest record of a
-// real database, with the embedded engine and through the loopback server.
+// real database, with the embedded engine and through each test server.
 #include "purge/OlderThanRange.h"
 
 #include "platform/core/Exception.h"
@@ -41,21 +41,17 @@ INSTANTIATE_TEST_SUITE_P(Dates, LastDayMonthsBeforeTest,
                                            LastDayCase{{2026, 7, 15}, 36, {2023, 7, 31}},
                                            LastDayCase{{2026, 7, 15}, 1200, {1926, 7, 31}}));
 
-enum class Reach { Embedded, Server };
-
 class EarliestRecordDateTest : public ::testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
         RangePurge::Prepare(connection, transaction, query);
-        if (GetParam() == Reach::Server) {
-            ASSERT_TRUE(testserver::Answers());
-        }
+        ASSERT_TRUE(UseServerOf(GetParam()));
     }
 
     DatabaseLogin Create(const QString& rows) { return CreateFrom(HostSchema() + rows); }
     DatabaseLogin CreateFrom(const QString& script) {
         const QString path = dir.filePath(QStringLiteral("zhtl%1.fdb").arg(++databases));
-        if (GetParam() == Reach::Embedded) {
+        if (!ThroughServer(GetParam())) {
             CreateDatabase(path, script);
             return {path, QStringLiteral("SYSDBA"), QString()};
         }
@@ -103,10 +99,7 @@ TEST_P(EarliestRecordDateTest, AFailureLeavesNothingOpen) {
     EXPECT_FALSE(connection.Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, EarliestRecordDateTest,
-                         ::testing::Values(Reach::Embedded, Reach::Server),
-                         [](const ::testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Embedded ? "Embedded" : "Server";
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, EarliestRecordDateTest, ::testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 } // namespace

@@ -1,4 +1,4 @@
-// The deletion's account of itself, with the embedded engine and through the loopback server:
+// The deletion's account of itself, with the embedded engine and through each test server:
 // what it deleted, read from the engine, and what remains of the range.
 #include "purge/RangePurge.h"
 
@@ -12,8 +12,6 @@ namespace {
 
 using namespace firebird;
 
-enum class Reach { Embedded, Server };
-
 struct NoProgress : WorkProgress {
     void SetStep(const QString&) override {}
     void SetProgress(qint64, qint64, const QString&) override {}
@@ -25,11 +23,11 @@ protected:
         savedStateHome = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
         const QString path = dir.filePath(QStringLiteral("tricky.fdb"));
-        if (GetParam() == Reach::Embedded) {
+        ASSERT_TRUE(UseServerOf(GetParam()));
+        if (!ThroughServer(GetParam())) {
             CreateDatabase(path, FixtureScript(QStringLiteral("tricky")));
             login = {path, QStringLiteral("SYSDBA"), QString()};
         } else {
-            ASSERT_TRUE(testserver::Answers());
             login = {CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky"))),
                      testserver::User(), testserver::Password()};
         }
@@ -77,10 +75,7 @@ TEST_P(RangePurgeDeletion, ARangeWithNothingToDeleteDeletesNothing) {
               tricky::AllRpo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, RangePurgeDeletion,
-                         ::testing::Values(Reach::Embedded, Reach::Server),
-                         [](const ::testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Embedded ? "Embedded" : "Server";
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, RangePurgeDeletion, ::testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 } // namespace
