@@ -18,8 +18,9 @@ system. For a range of dates it shows how many registered items (RPO) and
 money transfers (REMITTANCE) are free to delete, and on confirmation deletes
 them, with the items' payment sums, in one transaction.
 
-Settings are kept per user in ~/.config/rpo-purge/data.ini; a data.ini put
-beside the program by the administrator gives their starting values.")
+Settings are kept per user in ~/.config/rpo-purge/data.ini; the
+administrator's defaults, in /etc/rpo-purge/data.ini, give their starting
+values.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -34,6 +35,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${RPO_PURGE_DOMAIN}/")
 # hardening-no-fortify-functions, though the build has _FORTIFY_SOURCE (tools/package): the
 # compiler left no call that it had to check at run time.
 set(CPACK_STRIP_FILES ON)
+# The administrator's defaults survive an upgrade and go with a purge.
+if(RPO_PURGE_DEFAULTS_FILE)
+    file(WRITE ${CMAKE_BINARY_DIR}/conffiles "${RPO_PURGE_DEFAULTS_FILE}\n")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 # Folders 0755 whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

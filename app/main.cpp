@@ -1,15 +1,29 @@
+#include "app/CommandLine.h"
 #include "app/CommandLineProgram.h"
 #include "app/Program.h"
 #include "platform/forms/TApplication.h"
 #include "platform/ibx/ConnectionAttempt.h"
+#include "platform/ibx/EngineLockFolder.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int at = 0; at < argc; ++at)
+        arguments.append(QString::fromLocal8Bit(argv[at]));
+    return arguments;
+}
+
+int AnswerWithoutWindow(const CommandLine& line) {
+    const CommandLine::Answer answer = line.Reply();
+    std::fputs(answer.out.toLocal8Bit().constData(), stdout);
+    std::fputs(answer.err.toLocal8Bit().constData(), stderr);
+    return answer.exitCode;
+}
 
 // An opening given up may still wait for a silent server in the client library, whose exit
 // handlers would wait for it; the work is over by then, the window's settings saved.
@@ -21,19 +35,19 @@ int Finish(int result) {
     return result;
 }
 
-// The program's own options are long ones; Qt's own, which the window takes (-session ID from
-// the session manager, say), have one dash.
-bool AsksTheCommandLine(int argc, char** argv) {
-    return std::any_of(argv + 1, argv + argc,
-                       [](const char* argument) { return std::strncmp(argument, "--", 2) == 0; });
-}
-
 } // namespace
 
+// The arguments are read before the application object exists: an answer on the command line,
+// and the purge run from it, need no display, and none of Qt's screen plugins is loaded for them.
 int main(int argc, char** argv) {
-    // Read before any GUI object exists: the command line needs no display.
-    if (AsksTheCommandLine(argc, argv))
-        return Finish(RunCommandLine(argc, argv));
+    const CommandLine line = CommandLine::Parse(ArgumentsOf(argc, argv));
+    if (line.action == CommandLine::Action::Purge) {
+        EngineLockFolder::Choose();
+        return Finish(RunCommandLine(argc, argv, line.purge));
+    }
+    if (line.action != CommandLine::Action::OpenWindow)
+        return AnswerWithoutWindow(line);
+    EngineLockFolder::Choose();
     int result = 0;
     {
         QApplication qt(argc, argv);

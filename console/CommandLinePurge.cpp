@@ -93,15 +93,16 @@ ExitStatus CommandLinePurge::RunOrder() {
     return Delete(login, *range, counts);
 }
 
+// The window's file as the window reads it (the administrator's defaults without their sealed
+// password), or the file named, as the user's own.
 DatabaseLogin CommandLinePurge::ReadSettings() const {
-    QString file = order.SettingsFile;
-    if (file.isEmpty())
-        file = SettingsLocation::OfThisProgram().FileToRead();
-    else if (!QFileInfo(file).isFile() || !QFileInfo(file).isReadable())
-        throw EUsage(QStringLiteral("Файл настроек %1 не найден или недоступен.").arg(file));
+    const QString& named = order.SettingsFile;
+    if (!named.isEmpty() && (!QFileInfo(named).isFile() || !QFileInfo(named).isReadable()))
+        throw EUsage(QStringLiteral("Файл настроек %1 не найден или недоступен.").arg(named));
+    const SettingsFile file =
+        named.isEmpty() ? SettingsLocation::OfThisProgram().Reader() : SettingsFile(named);
     tsys settings;
-    const QStringList notices =
-        SettingsFile(file).Load(settings, {}, [](SettingsFile::Placement) {});
+    const QStringList notices = file.Load(settings, {}, [](SettingsFile::Placement) {});
     for (const QString& notice : notices)
         output.Message(notice);
     return {settings.File, settings.Login, settings.Pass};
@@ -154,7 +155,7 @@ ExitStatus CommandLinePurge::Delete(const DatabaseLogin& login, const Range& ran
     try {
         RunStep(CommitRefusalText(), [&](RunCancellation& cancellation, WorkProgress& progress) {
             deletion = Purge(login).DeleteSelectedRecords(range.First, range.Last, expected,
-                                                          cancellation, progress);
+                                                          cancellation, progress, true);
         });
     } catch (const Exception& error) {
         // The deletion has been rolled back whole.

@@ -15,11 +15,6 @@ const QString OlderThanOption = QStringLiteral("--older-than");
 const QString YesOption = QStringLiteral("--yes");
 const QString SettingsOption = QStringLiteral("--settings");
 
-bool TakesValue(const QString& option) {
-    return option == FromOption || option == ToOption || option == OlderThanOption ||
-           option == SettingsOption;
-}
-
 bool IsFlag(const QString& option) {
     return option == CountOption || option == DeleteOption || option == YesOption;
 }
@@ -34,14 +29,14 @@ std::map<QString, QString> ReadOptions(const QStringList& arguments) {
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
         QString value;
-        if (TakesValue(name)) {
+        if (PurgeArguments::TakesValue(name)) {
             if (equals >= 0)
                 value = argument.mid(equals + 1);
             else if (i + 1 < arguments.size())
                 value = arguments[++i];
             else
                 throw EUsage(QStringLiteral("Параметру %1 нужно значение.").arg(name));
-        } else if (!IsFlag(name)) {
+        } else if (!PurgeArguments::Names(name)) {
             throw EUsage(QStringLiteral("Неизвестный параметр: %1.").arg(name));
         } else if (equals >= 0) {
             throw EUsage(QStringLiteral("Параметр %1 не принимает значения.").arg(name));
@@ -105,6 +100,15 @@ void ReadRange(const std::map<QString, QString>& options, PurgeOrder& order) {
 }
 
 } // namespace
+
+bool PurgeArguments::Names(const QString& option) {
+    return IsFlag(option) || TakesValue(option);
+}
+
+bool PurgeArguments::TakesValue(const QString& option) {
+    return option == FromOption || option == ToOption || option == OlderThanOption ||
+           option == SettingsOption;
+}
 
 PurgeOrder PurgeArguments::Parse(const QStringList& arguments) {
     const std::map<QString, QString> options = ReadOptions(arguments);

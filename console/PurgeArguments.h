@@ -28,6 +28,10 @@ namespace PurgeArguments {
 
 inline constexpr int MaximumMonths = 1200;
 
+// Whether `option` (a name, without "=value") is one of the purge's, and whether it takes a value.
+bool Names(const QString& option);
+bool TakesValue(const QString& option);
+
 // Reads the order from the arguments after the program's name; throws EUsage saying what is
 // wrong.
 PurgeOrder Parse(const QStringList& arguments);

@@ -90,13 +90,13 @@ int RangePurge::ReadCount(const RunCancellation& cancellation, const QString& st
 RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const QDate& last,
                                                        qint64 expected,
                                                        RunCancellation& cancellation,
-                                                       WorkProgress& progress) {
+                                                       WorkProgress& progress, bool tellDeleted) {
     const PurgeLock lock(login.File);
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
     Connect();
     RunDeletes(first, last, expected, cancellation, progress);
-    const std::optional<Counts> deleted = ReadDeleted();
+    const std::optional<Counts> deleted = tellDeleted ? ReadDeleted() : std::nullopt;
     progress.SetStep(ItemCountStep);
     const int items = ReadCount(cancellation, RpoCountQuery(first, last), ItemCountColumn);
     progress.SetStep(TransferCountStep);

@@ -32,8 +32,8 @@ public:
         std::optional<int> Transfers;
     };
 
-    // What a deletion did: the items and transfers it deleted, where the server tells
-    // (Firebird 3 on), and the counts of the range that remain.
+    // What a deletion did: the items and transfers it deleted, where it was asked to tell and
+    // the server can (Firebird 3 on), and the counts of the range that remain.
     struct Deletion {
         std::optional<Counts> Deleted;
         Counts Remaining;
@@ -56,8 +56,10 @@ public:
     // nothing. `expected` is how many items and transfers its progress counts on. Refuses,
     // before it connects, while another run of the user deletes from the same database
     // (PurgeLock).
+    // `tellDeleted` reads what it deleted, a statement more.
     Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
-                                   RunCancellation& cancellation, WorkProgress& progress);
+                                   RunCancellation& cancellation, WorkProgress& progress,
+                                   bool tellDeleted = false);
 
 private:
     void Connect();

@@ -7,7 +7,6 @@
 #include "platform/ibx/EIBError.h"
 #include "platform/ibx/TIBDatabase.h"
 #include "tests/faults/SilentListener.h"
-#include "tests/faults/TcpRelay.h"
 #include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
@@ -16,6 +15,7 @@
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/SlowWork.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>

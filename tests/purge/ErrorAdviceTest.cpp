@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -242,6 +243,30 @@ TEST(ErrorAdvice, TellsAnUnreachableDatabaseFromOneThatRefused) {
     }
     EXPECT_TRUE(DatabaseUnreachable(EIBTimeout(QStringLiteral("no answer"))));
     EXPECT_FALSE(DatabaseUnreachable(Exception(QStringLiteral("data.ini"))));
+}
+
+// The file a server cannot open is the server's business: what this machine refused is told
+// only for a file the embedded engine opened here (EmbeddedUsersTest causes each refusal).
+TEST(ErrorAdvice, NamesWhatTheMachineRefusedOnlyForALocalFile) {
+    const struct {
+        QString databaseName;
+        QString advice;
+    } cases[] = {
+        {QStringLiteral("/srv/zhtl.fdb"),
+         QStringLiteral("Нет прав на чтение и запись файла базы данных /srv/zhtl.fdb.\nПопросите "
+                        "администратора дать вам эти права или откройте базу через сервер: "
+                        "localhost:/srv/zhtl.fdb.")},
+        {QStringLiteral("zhtl:/srv/zhtl.fdb"), NoDatabaseFile},
+        {QStringLiteral("localhost/3050:/srv/zhtl.fdb"), NoDatabaseFile},
+    };
+    for (const auto& each : cases) {
+        EIBError error(QStringLiteral("engine text"), 0, isc_io_error,
+                       {isc_io_error, isc_io_open_err});
+        error.OsError = EACCES;
+        error.Paths = QStringList{QStringLiteral("/srv/zhtl.fdb")};
+        error.DatabaseName = each.databaseName;
+        EXPECT_EQ(ErrorAdvice(error), each.advice) << each.databaseName.toStdString();
+    }
 }
 
 TEST(ErrorAdvice, AFailureWithoutAdviceKeepsItsMessageAlone) {

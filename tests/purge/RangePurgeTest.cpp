@@ -51,7 +51,7 @@ TEST_P(RangePurgeDeletion, TellsWhatItDeletedAndWhatRemains) {
     NoProgress progress;
     const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
         tricky::MainFirst, tricky::MainLast, tricky::MainRpoCount + tricky::MainRemittanceCount,
-        cancellation, progress);
+        cancellation, progress, true);
     ASSERT_TRUE(deletion.Deleted);
     EXPECT_EQ(deletion.Deleted->Items, tricky::AllRpo.size() - tricky::MainSurvivingRpo.size());
     EXPECT_EQ(deletion.Deleted->Transfers,
@@ -67,12 +67,24 @@ TEST_P(RangePurgeDeletion, ARangeWithNothingToDeleteDeletesNothing) {
     RunCancellation cancellation;
     NoProgress progress;
     const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
-        QDate(2000, 1, 1), QDate(2000, 1, 31), 0, cancellation, progress);
+        QDate(2000, 1, 1), QDate(2000, 1, 31), 0, cancellation, progress, true);
     ASSERT_TRUE(deletion.Deleted);
     EXPECT_EQ(deletion.Deleted->Items, 0);
     EXPECT_EQ(deletion.Deleted->Transfers, 0);
     EXPECT_EQ(QueryIntegers(login.File, QStringLiteral("select ID from RPO order by ID")),
               tricky::AllRpo);
+}
+
+// The window's deletion asks for the counts after it alone, which cost it no statement more.
+TEST_P(RangePurgeDeletion, UnaskedItTellsOnlyWhatRemains) {
+    RangePurge purge(connection, transaction, query, login);
+    RunCancellation cancellation;
+    NoProgress progress;
+    const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
+        tricky::MainFirst, tricky::MainLast, 12, cancellation, progress);
+    EXPECT_FALSE(deletion.Deleted);
+    EXPECT_EQ(deletion.Remaining.Items, 2);
+    EXPECT_EQ(deletion.Remaining.Transfers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, RangePurgeDeletion, ::testing::ValuesIn(EveryReach),
