@@ -2,10 +2,11 @@
 #include "app/CommandLineProgram.h"
 #include "app/Program.h"
 #include "platform/forms/TApplication.h"
-#include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EngineLockFolder.h"
+#include "platform/ibx/LingeringWork.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,10 +26,13 @@ int AnswerWithoutWindow(const CommandLine& line) {
     return answer.exitCode;
 }
 
-// An opening given up may still wait for a silent server in the client library, whose exit
-// handlers would wait for it; the work is over by then, the window's settings saved.
+// Work with the client library that is left (an opening given up, a connection closing on its
+// own thread) ends by itself, on a silent network only within the library's time-outs, and its
+// exit handlers would wait for it. The work is over by then, the window's settings saved, the
+// command line's results written: a moment for work that is about to end, then no more.
 int Finish(int result) {
-    if (ConnectionAttempt::Abandoned() > 0) {
+    constexpr std::chrono::milliseconds LingerAtMost{500};
+    if (!LingeringWork::AwaitNone(LingerAtMost)) {
         std::fflush(nullptr);
         std::_Exit(result);
     }

@@ -292,11 +292,12 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
     query.Transaction = &transaction;
     const DeletionProgressMonitor::Database login{database, QStringLiteral("SYSDBA"), QString()};
     ConnectDatabase(connection, login.File, login.Login, login.Password);
-    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(query);
     const double seconds = Seconds([&] {
         std::optional<DeletionProgressMonitor> monitor;
-        if (watched)
-            monitor.emplace(login, attachment);
+        if (watched) {
+            monitor.emplace(login);
+            monitor->Follow(connection);
+        }
         for (const PurgeStatement& statement :
              PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
             query.SQL.Clear();

@@ -1,7 +1,7 @@
 #include "purge/ErrorAdvice.h"
 
 #include "platform/ibx/EIBError.h"
-#include "platform/ibx/EIBTimeout.h"
+#include "platform/ibx/EIBNoAnswer.h"
 #include "platform/ibx/EngineLockFolder.h"
 
 #include <QDir>
@@ -48,6 +48,12 @@ const Advice Advices[] = {
     {{isc_cancelled}, u"Операция прервана.\nПовторите её."},
 };
 
+// A server that takes the connection and says nothing may be busy or cut off, or what listens
+// there may be no database server at all.
+const char16_t* const NoAnswer =
+    u"Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и сеть до него работает, или "
+    u"имя сервера и порт в пути к базе данных в настройках, и повторите.";
+
 const Advice* AdviceFor(long code) {
     const auto* found =
         std::find_if(std::begin(Advices), std::end(Advices), [code](const Advice& advice) {
@@ -56,13 +62,10 @@ const Advice* AdviceFor(long code) {
     return found == std::end(Advices) ? nullptr : found;
 }
 
-const Advice* AdviceFor(const Exception& error) {
-    const auto* failure = dynamic_cast<const EIBError*>(&error);
-    if (!failure)
-        return nullptr;
-    const auto advised = std::find_if(failure->ErrorCodes.begin(), failure->ErrorCodes.end(),
+const Advice* AdviceFor(const EIBError& failure) {
+    const auto advised = std::find_if(failure.ErrorCodes.begin(), failure.ErrorCodes.end(),
                                       [](long code) { return AdviceFor(code) != nullptr; });
-    return advised == failure->ErrorCodes.end() ? nullptr : AdviceFor(*advised);
+    return advised == failure.ErrorCodes.end() ? nullptr : AdviceFor(*advised);
 }
 
 bool Has(const EIBError& failure, long code) {
@@ -115,20 +118,23 @@ QString MachineRefusal(const EIBError& failure) {
 } // namespace
 
 QString ErrorAdvice(const Exception& error) {
+    if (dynamic_cast<const EIBNoAnswer*>(&error))
+        return QString::fromUtf16(NoAnswer);
     const auto* failure = dynamic_cast<const EIBError*>(&error);
     if (!failure)
         return QString();
     const QString refusal = MachineRefusal(*failure);
     if (!refusal.isEmpty())
         return refusal;
-    const Advice* advice = AdviceFor(error);
+    const Advice* advice = AdviceFor(*failure);
     return advice ? QString::fromUtf16(advice->text) : QString();
 }
 
 bool DatabaseUnreachable(const Exception& error) {
-    if (dynamic_cast<const EIBTimeout*>(&error))
+    if (dynamic_cast<const EIBNoAnswer*>(&error))
         return true;
-    const Advice* advice = AdviceFor(error);
+    const auto* failure = dynamic_cast<const EIBError*>(&error);
+    const Advice* advice = failure ? AdviceFor(*failure) : nullptr;
     return advice && advice->unreachable;
 }
 

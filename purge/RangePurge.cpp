@@ -94,8 +94,18 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     const PurgeLock lock(login.File);
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
+    DeletionSteps steps(progress, expected);
+    // Connects beside the deletion's own connection, so that neither waits for the other.
+    std::optional<DeletionProgressMonitor> monitor(
+        std::in_place, login, DeletionProgressMonitor::DefaultInterval,
+        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
     Connect();
-    RunDeletes(first, last, expected, cancellation, progress);
+    if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
+        monitor->Follow(database);
+    else
+        monitor.reset();
+    RunDeletes(first, last, steps, cancellation);
+    monitor.reset();
     const std::optional<Counts> deleted = tellDeleted ? ReadDeleted() : std::nullopt;
     progress.SetStep(ItemCountStep);
     const int items = ReadCount(cancellation, RpoCountQuery(first, last), ItemCountColumn);
@@ -122,17 +132,11 @@ std::optional<RangePurge::Counts> RangePurge::ReadDeleted() {
     return Counts{static_cast<int>(deleted.Items), static_cast<int>(deleted.Transfers)};
 }
 
-void RangePurge::RunDeletes(const QDate& first, const QDate& last, qint64 expected,
-                            RunCancellation& cancellation, WorkProgress& progress) {
+void RangePurge::RunDeletes(const QDate& first, const QDate& last, DeletionSteps& steps,
+                            const RunCancellation& cancellation) {
     query.Close();
     query.SQL.Clear();
     const auto statements = PurgeStatements(first, last, PurgeFormFor(database.ServerVersion()));
-    DeletionSteps steps(progress, expected);
-    std::optional<DeletionProgressMonitor> monitor;
-    if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
-        monitor.emplace(login, DeletionProgressMonitor::AttachmentOf(query),
-                        DeletionProgressMonitor::DefaultInterval,
-                        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
     for (const PurgeStatement& statement : statements) {
         steps.Begin(statement);
         cancellation.Check();

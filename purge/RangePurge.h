@@ -11,6 +11,8 @@
 #include <QString>
 #include <optional>
 
+class DeletionSteps;
+
 // The purge's work on the host database, on the connection components it is given: whether
 // the database opens, the counts of what a range would delete, and the deletion. It runs
 // wherever its caller puts it (the window's worker thread, the command line), touches no
@@ -65,8 +67,8 @@ private:
     void Connect();
     int ReadCount(const RunCancellation& cancellation, const QString& statement,
                   const QString& column);
-    void RunDeletes(const QDate& first, const QDate& last, qint64 expected,
-                    RunCancellation& cancellation, WorkProgress& progress);
+    void RunDeletes(const QDate& first, const QDate& last, DeletionSteps& steps,
+                    const RunCancellation& cancellation);
     std::optional<Counts> ReadDeleted();
 
     TIBDatabase& database;

@@ -1,7 +1,7 @@
 #include "platform/ibx/ConnectionAttempt.h"
 
 #include "platform/ibx/EIBError.h"
-#include "platform/ibx/EIBTimeout.h"
+#include "platform/ibx/EIBNoAnswer.h"
 #include "platform/ibx/FbClient.h"
 
 #include <system_error>
@@ -53,6 +53,7 @@ void ConnectionAttempt::Run() {
         }
     }
     --abandoned;
+    lingering.reset();
 }
 
 isc_db_handle ConnectionAttempt::Wait(std::chrono::seconds bound) {
@@ -67,8 +68,7 @@ isc_db_handle ConnectionAttempt::Wait(std::chrono::seconds bound) {
     Abandon();
     if (givenUp)
         throw EIBError(QStringLiteral("Операция отменена"));
-    throw EIBTimeout(
-        QStringLiteral("Сервер базы данных не ответил за %1 секунд").arg(bound.count()));
+    throw EIBNoAnswer(bound);
 }
 
 void ConnectionAttempt::GiveUp() {
@@ -80,4 +80,5 @@ void ConnectionAttempt::GiveUp() {
 void ConnectionAttempt::Abandon() {
     waiting = false;
     ++abandoned;
+    lingering.emplace();
 }

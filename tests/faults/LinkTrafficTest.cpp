@@ -28,8 +28,8 @@ struct ActionCost {
     Reach reach;
     int connections;
     int roundTrips;
-    // Beside the work: the deletion's progress watcher, which connects only once the
-    // deletion has gone on for a while.
+    // Beside the work: the deletion's progress watcher, which opens its connection as the
+    // deletion opens its own; whichever of the two comes second is the one beside.
     int besideConnections;
 };
 
@@ -137,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         // two selects.
         ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 2, 18, 0},
         ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 2, 20, 0},
-        // The test before the question (6); the deletion's connection (16): the transaction,
-        // a select of its attachment id, the two deletes, the two counts.
-        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 22, 1},
-        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 24, 1},
+        // The test before the question (6); the deletion's connection (14): the transaction,
+        // the two deletes, the two counts; its attachment id comes with the version.
+        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 20, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 22, 1},
         // Opened and closed.
         ActionCost{Action::SettingsTest, "SettingsTest_Firebird3Server", Reach::Firebird3Server, 1,
                    6, 0},

@@ -6,6 +6,7 @@
 #include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EIBError.h"
 #include "platform/ibx/TIBDatabase.h"
+#include "purge/RunCancellation.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/ProgressWatch.h"
@@ -31,6 +32,8 @@ using namespace firebird;
 
 // Within this of the stop the work has ended, whatever the network does.
 constexpr qint64 StopBoundMs = 5000;
+// What a stop takes beyond closing the connection on this side: the work's own unwinding.
+constexpr qint64 MonitorFreeMarginMs = 1000;
 
 const QString TestStep = QStringLiteral("Проверка подключения…");
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
@@ -137,8 +140,12 @@ TEST_F(SilentNetwork, AnUnansweredTestGivesUpByItselfAndSaysWhy) {
         settings.Edit1->SetText(SilentTarget());
         took.start();
         QTest::mouseClick(settings.SpeedButton2, Qt::LeftButton);
+        // What to check, then what happened.
         EXPECT_EQ(settings.Label4->Hint(),
-                  QStringLiteral("Сервер базы данных не ответил за 15 секунд"));
+                  QStringLiteral("Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и "
+                                 "сеть до него работает, или имя сервера и порт в пути к базе "
+                                 "данных в настройках, и повторите.\n\nСервер базы данных не "
+                                 "ответил за 15 секунд"));
         EXPECT_EQ(settings.Label4->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     });
     EXPECT_GE(took.elapsed(), 14'000);
@@ -214,7 +221,9 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     ConfirmDeletion();
     PressDelete();
     ASSERT_TRUE(stop.Seen()) << "the deletes never showed";
-    EXPECT_LT(SinceTheStop(), StopBoundMs);
+    // The connection is closed on this side after AbortAfter; the progress monitor, which the
+    // silent network holds as well, adds nothing to that.
+    EXPECT_LT(SinceTheStop(), RunCancellation::AbortAfter.count() + MonitorFreeMarginMs);
     QTest::qWait(100);
     EXPECT_EQ(form1->isVisible(), Way() != StopBy::CloseBox);
     if (boxes) {
