@@ -8,7 +8,7 @@
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
 #include "purge/ErrorAdvice.h"
-#include "purge/PurgeStatements.h"
+#include "purge/PurgeTexts.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
@@ -20,8 +20,6 @@ TForm1* Form1 = nullptr;
 namespace {
 const QString RangeErrorText = QStringLiteral("не верные даты");
 const QString TestStep = QStringLiteral("Проверка подключения…");
-const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
-const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -244,7 +242,7 @@ void TForm1::ShowStatus(const QString& text, TColor color) {
 }
 
 QString TForm1::CountsText() const {
-    return QStringLiteral("РПО/Переводы=%1/%2").arg(RpoCount).arg(RemittanceCount);
+    return ::CountsText(RpoCount, RemittanceCount);
 }
 
 // A date that changes while the window works, by a picker's own timer say, is counted once the
@@ -296,10 +294,7 @@ bool TForm1::CountRange(const QDate& first, const QDate& last, bool& opened) {
 }
 
 QString TForm1::ConfirmationText(const QDate& first, const QDate& last) const {
-    return QStringLiteral("Уверены что хотите удалить ") + QString::number(RpoCount) +
-           QStringLiteral(" записей РПО и \n") + QString::number(RemittanceCount) +
-           QStringLiteral(" записей переводов за период c ") + DateText(first) +
-           QStringLiteral(" по ") + DateText(last) + QStringLiteral("?");
+    return ::ConfirmationText(RpoCount, RemittanceCount, first, last);
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
@@ -336,20 +331,20 @@ void TForm1::DeleteRange() {
     const auto counted = std::exchange(countedRange, std::nullopt);
     // The rows the confirmation names, items and transfers, are those the progress counts.
     const qint64 expected = qint64{RpoCount} + RemittanceCount;
-    RangePurge::Counts remaining;
+    RangePurge::Deletion deletion;
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
-    if (!RunStoppable(this, *IBDatabase1, CommitRefusal,
+    if (!RunStoppable(this, *IBDatabase1, CommitRefusalText(),
                       [&](RunCancellation& cancellation, TBackgroundRun& run) {
-                          remaining = Purge().DeleteSelectedRecords(first, last, expected,
-                                                                    cancellation, run);
+                          deletion = Purge().DeleteSelectedRecords(first, last, expected,
+                                                                   cancellation, run);
                       })) {
         countedRange = counted;
-        Application->MessageBox(CancelledText, Caption(),
+        Application->MessageBox(CancelledText(), Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
         return;
     }
-    RpoCount = remaining.Items;
-    RemittanceCount = remaining.Transfers;
+    RpoCount = deletion.Remaining.Items;
+    RemittanceCount = deletion.Remaining.Transfers;
     countedRange = std::pair(first, last);
     ShowStatus(CountsText(), clWindowText);
 }

@@ -20,7 +20,8 @@ namespace {
 // server, within the one call of the reading.
 // The sum of a BIGINT column is a BIGINT up to Firebird 3 and a 128-bit integer from Firebird 4
 // on, which a Firebird 3 client cannot even describe: cast back, it reads alike on both.
-QString ReadingQuery(qint64 attachmentId) {
+// `attachment`: the id of the connection watched, or an expression that gives it.
+QString ReadingQuery(const QString& attachment) {
     const auto deletesOf = [](const char* table) {
         return QStringLiteral("cast(coalesce(sum(iif(t.MON$TABLE_NAME = '%1', "
                               "r.MON$RECORD_DELETES, 0)), 0) as bigint)")
@@ -34,7 +35,7 @@ QString ReadingQuery(qint64 attachmentId) {
                           "t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r on "
                           "r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID = %1 "
                           "into :PAYSUMS, :ITEMS, :TRANSFERS; suspend; end")
-               .arg(attachmentId);
+               .arg(attachment);
 }
 
 const QString StoppedText = QStringLiteral("Операция отменена");
@@ -173,7 +174,7 @@ public:
 
     // In the transaction it starts, which stays open until Close.
     void Prepare(qint64 attachmentId) {
-        query.SQL.Add(ReadingQuery(attachmentId));
+        query.SQL.Add(ReadingQuery(QString::number(attachmentId)));
         query.Prepare();
     }
 
@@ -279,4 +280,17 @@ DeletedRows DeletionProgressMonitor::Deleted() const {
 QString DeletionProgressMonitor::LastError() const {
     const std::lock_guard lock(state->mutex);
     return state->failure;
+}
+
+DeletedRows DeletionProgressMonitor::DeletedBy(TIBQuery& query) {
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(ReadingQuery(QStringLiteral("CURRENT_CONNECTION")));
+    query.OpenSingleton();
+    const auto column = [&query](const char* name) {
+        return query.FieldByName(QString::fromLatin1(name)).AsLargeInt();
+    };
+    const DeletedRows deleted{column("PAYSUMS"), column("ITEMS"), column("TRANSFERS")};
+    query.Close();
+    return deleted;
 }

@@ -17,6 +17,8 @@ namespace {
 struct Advice {
     std::initializer_list<long> codes;
     const char16_t* text;
+    // Whether it says that the database could not be reached at all.
+    bool unreachable = false;
 };
 
 // What happened in a short first line, which a one-line label shows whole, then what to do.
@@ -28,7 +30,8 @@ const Advice Advices[] = {
       isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown,
       isc_net_server_shutdown},
      u"Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него работает, "
-     u"и повторите."},
+     u"и повторите.",
+     true},
     {{isc_io_open_err, isc_bad_db_format, isc_wrong_ods},
      u"База данных не найдена.\nПроверьте путь к базе данных в настройках: файла нет, он "
      u"недоступен или это не база данных."},
@@ -51,12 +54,18 @@ const char16_t* const NoAnswer =
     u"Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и сеть до него работает, или "
     u"имя сервера и порт в пути к базе данных в настройках, и повторите.";
 
-const char16_t* AdviceFor(long code) {
+const Advice* AdviceFor(long code) {
     const auto* found =
         std::find_if(std::begin(Advices), std::end(Advices), [code](const Advice& advice) {
             return std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
         });
-    return found == std::end(Advices) ? nullptr : found->text;
+    return found == std::end(Advices) ? nullptr : found;
+}
+
+const Advice* AdviceFor(const EIBError& failure) {
+    const auto advised = std::find_if(failure.ErrorCodes.begin(), failure.ErrorCodes.end(),
+                                      [](long code) { return AdviceFor(code) != nullptr; });
+    return advised == failure.ErrorCodes.end() ? nullptr : AdviceFor(*advised);
 }
 
 bool Has(const EIBError& failure, long code) {
@@ -117,11 +126,16 @@ QString ErrorAdvice(const Exception& error) {
     const QString refusal = MachineRefusal(*failure);
     if (!refusal.isEmpty())
         return refusal;
-    const auto advised = std::find_if(failure->ErrorCodes.begin(), failure->ErrorCodes.end(),
-                                      [](long code) { return AdviceFor(code) != nullptr; });
-    if (advised == failure->ErrorCodes.end())
-        return QString();
-    return QString::fromUtf16(AdviceFor(*advised));
+    const Advice* advice = AdviceFor(*failure);
+    return advice ? QString::fromUtf16(advice->text) : QString();
+}
+
+bool DatabaseUnreachable(const Exception& error) {
+    if (dynamic_cast<const EIBNoAnswer*>(&error))
+        return true;
+    const auto* failure = dynamic_cast<const EIBError*>(&error);
+    const Advice* advice = failure ? AdviceFor(*failure) : nullptr;
+    return advice && advice->unreachable;
 }
 
 QString AdvisedMessage(const Exception& error) {

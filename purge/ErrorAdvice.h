@@ -9,6 +9,10 @@
 // first line says what happened, briefly.
 QString ErrorAdvice(const Exception& error);
 
+// Whether the failure says that the database could not be reached at all (the network, a
+// server that is down or does not answer), rather than that it refused or failed.
+bool DatabaseUnreachable(const Exception& error);
+
 // The text a failure is shown with: its advice first, then, below an empty line, the
 // failure's own message; the message alone where there is no advice.
 QString AdvisedMessage(const Exception& error);

@@ -5,6 +5,7 @@
 #include "purge/ConnectDatabase.h"
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/DeletionSteps.h"
+#include "purge/PurgeLock.h"
 #include "purge/PurgeStatements.h"
 
 namespace {
@@ -96,9 +97,11 @@ int RangePurge::ReadCount(const RunCancellation& cancellation, const QString& st
 // it has succeeded the deletion is done, whatever becomes of the connection. The counts that
 // remain are read in its transaction before the commit: read after it, they would first
 // collect every row version the deletion left.
-RangePurge::Counts RangePurge::DeleteSelectedRecords(const QDate& first, const QDate& last,
-                                                     qint64 expected, RunCancellation& cancellation,
-                                                     WorkProgress& progress) {
+RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const QDate& last,
+                                                       qint64 expected,
+                                                       RunCancellation& cancellation,
+                                                       WorkProgress& progress, bool tellDeleted) {
+    const PurgeLock lock(login.File);
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
     DeletionSteps steps(progress, expected);
@@ -113,6 +116,7 @@ RangePurge::Counts RangePurge::DeleteSelectedRecords(const QDate& first, const Q
         monitor.reset();
     RunDeletes(first, last, steps, cancellation);
     monitor.reset();
+    const std::optional<Counts> deleted = tellDeleted ? ReadDeleted() : std::nullopt;
     progress.SetStep(ItemCountStep);
     const int items = ReadCount(cancellation, RpoCountQuery(first, last), ItemCountColumn);
     progress.SetStep(TransferCountStep);
@@ -128,7 +132,14 @@ RangePurge::Counts RangePurge::DeleteSelectedRecords(const QDate& first, const Q
     } catch (const Exception&) {
         // The rows are gone for good; a connection lost after the commit changes nothing.
     }
-    return {items, transfers};
+    return {deleted, {items, transfers}};
+}
+
+std::optional<RangePurge::Counts> RangePurge::ReadDeleted() {
+    if (!DeletionProgressMonitor::CanWatch(database.ServerVersion()))
+        return std::nullopt;
+    const DeletedRows deleted = DeletionProgressMonitor::DeletedBy(query);
+    return Counts{static_cast<int>(deleted.Items), static_cast<int>(deleted.Transfers)};
 }
 
 void RangePurge::RunDeletes(const QDate& first, const QDate& last, DeletionSteps& steps,

@@ -35,6 +35,13 @@ public:
         std::optional<int> Transfers;
     };
 
+    // What a deletion did: the items and transfers it deleted, where it was asked to tell and
+    // the server can (Firebird 3 on), and the counts of the range that remain.
+    struct Deletion {
+        std::optional<Counts> Deleted;
+        Counts Remaining;
+    };
+
     // Wires the components to each other, the transaction with the purge's parameters.
     static void Prepare(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query);
 
@@ -50,9 +57,13 @@ public:
     bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
                               WorkProgress& progress, PartialCounts& counted);
     // Deletes the range and counts what remains of it, in one transaction: all of it or
-    // nothing. `expected` is how many items and transfers its progress counts on.
-    Counts DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
-                                 RunCancellation& cancellation, WorkProgress& progress);
+    // nothing. `expected` is how many items and transfers its progress counts on. Refuses,
+    // before it connects, while another run of the user deletes from the same database
+    // (PurgeLock).
+    // `tellDeleted` reads what it deleted, a statement more.
+    Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
+                                   RunCancellation& cancellation, WorkProgress& progress,
+                                   bool tellDeleted = false);
 
 private:
     void Connect();
@@ -60,6 +71,7 @@ private:
                   const QString& column);
     void RunDeletes(const QDate& first, const QDate& last, DeletionSteps& steps,
                     const RunCancellation& cancellation);
+    std::optional<Counts> ReadDeleted();
 
     TIBDatabase& database;
     TIBTransaction& transaction;

@@ -6,6 +6,7 @@
 #include "tests/faults/RunningStatementWatch.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/HeldRow.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SlowWork.h"
 #include "tests/support/TcpRelay.h"
@@ -104,6 +105,7 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
         for (const QString& each : extraEnvironment)
             environment.insert(each.section(QLatin1Char('='), 0, 0),
                                each.section(QLatin1Char('='), 1));
@@ -213,23 +215,6 @@ protected:
 
 std::unique_ptr<XDisplay> EndToEnd::display;
 std::string EndToEnd::displayFailure;
-
-// An isql session of the test user that runs `statement` on the served `database` and keeps
-// its transaction open, holding what it changed until the session ends.
-void HoldRow(QProcess& isql, const QString& database, const QString& statement) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), testserver::User());
-    environment.insert(QStringLiteral("ISC_PASSWORD"), testserver::Password());
-    isql.setProcessEnvironment(environment);
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
-    ASSERT_TRUE(isql.waitForStarted());
-    isql.write((statement + QStringLiteral(";\nselect 'held' from rdb$database;\n")).toUtf8());
-    QByteArray output;
-    while (!output.contains("held") && isql.waitForReadyRead(10000))
-        output += isql.readAll();
-    ASSERT_TRUE(output.contains("held")) << output.toStdString();
-}
 
 QList<qint64> Without(QList<qint64> ids, const QList<qint64>& gone) {
     for (const qint64 id : gone)

@@ -173,7 +173,7 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     EXPECT_EQ(progress.Progress(), std::make_pair(qint64{7}, expected))
         << "no reading of the deletion's progress";
     lock->Release();
-    const RangePurge::Counts left = deletion.get();
+    const RangePurge::Counts left = deletion.get().Remaining;
     lock.reset();
     EXPECT_TRUE(progress.Steps().contains(QStringLiteral("Удаление РПО…")))
         << progress.Steps().join(QStringLiteral(", "));

@@ -65,6 +65,47 @@ INSTANTIATE_TEST_SUITE_P(
                     "Поле N не является целочисленным"},
         IntegerCase{"'12'", std::nullopt, "Поле N не является целочисленным"}));
 
+struct DateCase {
+    const char* expression;
+    QDate value;
+};
+
+void PrintTo(const DateCase& date, std::ostream* out) {
+    *out << date.expression;
+}
+
+class TIBQueryDate : public TIBQueryTest, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(TIBQueryDate, ReadsTheColumnsDate) {
+    connection.Query.SQL.Add(QStringLiteral("select %1 as d from rdb$database")
+                                 .arg(QLatin1String(GetParam().expression)));
+    connection.Query.Open();
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("d")).AsDate(), GetParam().value);
+    connection.Query.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, TIBQueryDate,
+                         ::testing::Values(DateCase{"date '2013-01-31'", QDate(2013, 1, 31)},
+                                           DateCase{"date '1858-11-17'", QDate(1858, 11, 17)},
+                                           DateCase{"date '0001-01-01'", QDate(1, 1, 1)},
+                                           DateCase{"date '9999-12-31'", QDate(9999, 12, 31)},
+                                           // The last moment of a day is still that day.
+                                           DateCase{"timestamp '2024-02-29 23:59:59.9999'",
+                                                    QDate(2024, 2, 29)},
+                                           DateCase{"cast(null as date)", QDate()}));
+
+TEST_F(TIBQueryTest, ADateIsReadFromNoOtherType) {
+    connection.Query.SQL.Add(QStringLiteral("select 20130131 as d from rdb$database"));
+    connection.Query.Open();
+    try {
+        connection.Query.FieldByName(QStringLiteral("d")).AsDate();
+        FAIL() << "an integer read as a date";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Поле D не является датой"));
+    }
+    connection.Query.Close();
+}
+
 struct LargeIntegerCase {
     const char* expression;
     qint64 value;
