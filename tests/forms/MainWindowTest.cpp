@@ -186,8 +186,9 @@ TEST_P(PathColour, TellsWhetherTheDatabaseOpensAndTheStatusTheRange) {
     EXPECT_EQ(form1->Label1->Caption(), target);
     EXPECT_EQ(form1->Label1->Font()->Color(), reach.opens ? clWindowText : clRed);
     EXPECT_EQ(form1->Label4->Caption(), QString::fromUtf8(reach.status));
-    if (!form1->Label4->Caption().isEmpty())
+    if (!form1->Label4->Caption().isEmpty()) {
         EXPECT_EQ(Shown(form1->Label4), reach.rangeValid ? WindowText() : QColor(255, 0, 0));
+    }
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_TRUE(watch->Seen().isEmpty()) << watch->Seen().join('\n').toStdString();
 }
