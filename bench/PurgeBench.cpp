@@ -263,7 +263,12 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
              PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
             query.SQL.Clear();
             query.SQL.Add(statement.Text);
-            query.ExecSQL();
+            if (statement.Reports) {
+                query.Open();
+                query.Close();
+            } else {
+                query.ExecSQL();
+            }
         }
         transaction.Commit();
     });

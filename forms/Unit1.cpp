@@ -7,6 +7,7 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
+#include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeStatements.h"
 #include "settings/SettingsFile.h"
@@ -22,6 +23,9 @@ const QString RangeErrorText = QStringLiteral("не верные даты");
 const QString TestStep = QStringLiteral("Проверка подключения…");
 const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
 const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
+const QString CountsUnreadText = QStringLiteral(
+    "Записи удалены, но подсчитать оставшиеся не удалось: измените дату, чтобы счётчики "
+    "обновились.");
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -302,22 +306,54 @@ void TForm1::DeleteRange() {
         return;
     // Until it is known to have changed nothing, the counts are no longer the range's.
     const auto counted = std::exchange(countedRange, std::nullopt);
-    // The rows the confirmation names, items and transfers, are those the progress counts.
-    const qint64 expected = qint64{RpoCount} + RemittanceCount;
-    RangePurge::Counts remaining;
+    RangePurge::Deletion deletion;
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
-    if (!RunStoppable(this, *IBDatabase1, CommitRefusal,
-                      [&](RunCancellation& cancellation, TBackgroundRun& run) {
-                          remaining = Purge().DeleteSelectedRecords(first, last, expected,
-                                                                    cancellation, run);
-                      })) {
+    if (!RunDeletion(first, last, deletion)) {
         countedRange = counted;
         Application->MessageBox(CancelledText, Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
         return;
     }
-    RpoCount = remaining.Items;
-    RemittanceCount = remaining.Transfers;
-    countedRange = std::pair(first, last);
-    ShowStatus(CountsText(), clWindowText);
+    ShowDeletion(deletion, first, last);
+}
+
+// The progress counts on the items and transfers the confirmation named. A failure before the
+// commit has ended rolled everything back, which its message says first.
+bool TForm1::RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion) {
+    const RangePurge::Counts expected{RpoCount, RemittanceCount};
+    try {
+        return RunStoppable(this, *IBDatabase1, CommitRefusal,
+                            [&](RunCancellation& cancellation, TBackgroundRun& run) {
+                                deletion = Purge().DeleteSelectedRecords(first, last, expected,
+                                                                         cancellation, run);
+                            });
+    } catch (const EDeletionInDoubt&) {
+        throw;
+    } catch (const Exception& error) {
+        throw Exception(FailedDeletionMessage(error));
+    }
+}
+
+// The status line shows what the range holds now; rows kept for others, and counts that could
+// not be read, are told in a box.
+void TForm1::ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first,
+                          const QDate& last) {
+    if (deletion.Remaining) {
+        RpoCount = deletion.Remaining->Items;
+        RemittanceCount = deletion.Remaining->Transfers;
+        countedRange = std::pair(first, last);
+        ShowStatus(CountsText(), clWindowText);
+    } else {
+        ShowStatus(QString(), clWindowText);
+    }
+    QStringList told;
+    if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
+        told << kept;
+    if (!deletion.CountFailure.isEmpty())
+        told << CountsUnreadText + QLatin1Char('\n') + deletion.CountFailure;
+    if (!told.isEmpty())
+        Application->MessageBox(told.join(QStringLiteral("\n\n")), Caption(),
+                                TApplication::MB_OK | (deletion.CountFailure.isEmpty()
+                                                           ? TApplication::MB_ICONINFORMATION
+                                                           : TApplication::MB_ICONWARNING));
 }

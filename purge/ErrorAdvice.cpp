@@ -6,12 +6,16 @@
 #include <ibase.h>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 struct Advice {
     std::initializer_list<long> codes;
     const char16_t* text;
+    // Said only where no code of the failure has advice of its own: the engine puts such a
+    // code before the particular one ("deadlock" before "update conflicts").
+    bool general = false;
 };
 
 // What happened in a short first line, which a one-line label shows whole, then what to do.
@@ -31,22 +35,47 @@ const Advice Advices[] = {
     {{isc_no_priv},
      u"Нет прав на таблицы базы данных.\nУкажите в настройках пользователя, которому "
      u"разрешено удалять записи, или обратитесь к администратору базы данных."},
-    {{isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout,
-      isc_concurrent_transaction},
-     u"Записи заняты другим пользователем базы данных. Повторите удаление позже."},
+    // Firebird 3 reports a row held past the lock timeout as an update conflict too.
+    {{isc_update_conflict},
+     u"Другой пользователь базы данных изменил удаляемые записи или занял их.\nПовторите "
+     u"удаление, а если записи заняты — позже, когда он закончит работу с ними."},
+    // Waiting for others to end their work ran out: a table reserved, a lock without waiting.
+    {{isc_lock_timeout, isc_lock_conflict},
+     u"Записи заняты другими пользователями базы данных дольше, чем удаление может ждать.\n"
+     u"Повторите удаление позже, когда они закончат работу с ними."},
+    {{isc_foreign_key},
+     u"На удаляемые записи ссылаются другие записи базы данных.\nТакие записи удалить нельзя; "
+     u"обратитесь к администратору базы данных."},
+    {{isc_deadlock},
+     u"Удаление и работа другого пользователя базы данных помешали друг другу.\nПовторите "
+     u"удаление.",
+     true},
     {{isc_dsql_relation_err, isc_dsql_field_err},
      u"Это не база данных ЖТЛ.\nВ ней нет нужной таблицы или поля. Проверьте путь к базе "
      u"данных в настройках."},
     {{isc_cancelled}, u"Операция прервана.\nПовторите её."},
 };
 
-const char16_t* AdviceFor(long code) {
-    const auto* found =
-        std::find_if(std::begin(Advices), std::end(Advices), [code](const Advice& advice) {
-            return std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
+const char16_t* AdviceFor(long code, bool general) {
+    const auto* found = std::find_if(
+        std::begin(Advices), std::end(Advices), [code, general](const Advice& advice) {
+            return advice.general == general &&
+                   std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
         });
     return found == std::end(Advices) ? nullptr : found->text;
 }
+
+const char16_t* AdviceFor(const std::vector<long>& codes, bool general) {
+    for (const long code : codes)
+        if (const char16_t* text = AdviceFor(code, general))
+            return text;
+    return nullptr;
+}
+
+const QString NothingDeleted = QStringLiteral("Ничего не удалено.");
+const QString UnexplainedDeletionFailure =
+    QStringLiteral("Удаление не удалось по причине, указанной ниже.\nПокажите это сообщение "
+                   "администратору базы данных.");
 
 } // namespace
 
@@ -54,11 +83,17 @@ QString ErrorAdvice(const Exception& error) {
     const auto* failure = dynamic_cast<const EIBError*>(&error);
     if (!failure)
         return QString();
-    const auto advised = std::find_if(failure->ErrorCodes.begin(), failure->ErrorCodes.end(),
-                                      [](long code) { return AdviceFor(code) != nullptr; });
-    if (advised == failure->ErrorCodes.end())
-        return QString();
-    return QString::fromUtf16(AdviceFor(*advised));
+    const char16_t* text = AdviceFor(failure->ErrorCodes, false);
+    if (!text)
+        text = AdviceFor(failure->ErrorCodes, true);
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+QString FailedDeletionMessage(const Exception& error) {
+    const QString advice = ErrorAdvice(error);
+    return NothingDeleted + QLatin1Char('\n') +
+           (advice.isEmpty() ? UnexplainedDeletionFailure : advice) + QStringLiteral("\n\n") +
+           error.Message;
 }
 
 QString AdvisedMessage(const Exception& error) {

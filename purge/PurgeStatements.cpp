@@ -45,30 +45,51 @@ QString SelectedItems(const QDate& first, const QDate& last) {
     return QStringLiteral("select ID from RPO where ") + RpoRangeCondition(first, last);
 }
 
+// What the engine refuses a single row's delete for, when another client has come between: a
+// row that refers to it (foreign_key, also when the reference waits uncommitted past the lock
+// timeout), a change to it committed since the purge began or still uncommitted when the lock
+// timeout ran out (deadlock, which Firebird 3 reports for both), or a lock on it where the
+// engine reports a time-out or a conflict of its own. The row, with what its block deleted
+// before, is undone and kept; any other failure fails the whole statement.
+const QString KeptRowCodes = QStringLiteral(
+    "gdscode foreign_key, gdscode deadlock, gdscode lock_timeout, gdscode lock_conflict");
+
 // Deletes through the cursor, so each item costs one fetch of the range's scan, and its
-// payment sums one lookup by their key.
+// payment sums one lookup by their key. The inner block has no handler of its own, so a
+// refusal undoes it whole, payment sums included, before the outer one counts the item kept.
 QString ItemLoop(const QDate& first, const QDate& last) {
-    return QStringLiteral("execute block as declare variable ITEM_ID type of column RPO.ID; "
-                          "begin for ") +
+    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
+                          "variable ITEM_ID type of column RPO.ID; begin DELETED = 0; KEPT = 0; "
+                          "for ") +
            SelectedItems(first, last) +
-           QStringLiteral(" into :ITEM_ID as cursor ITEMS do begin delete from RPOPAYSUM_VALUES "
-                          "where RPOID = :ITEM_ID; delete from RPO where current of ITEMS; end "
-                          "end");
+           QStringLiteral(" into :ITEM_ID as cursor ITEMS do begin begin delete from "
+                          "RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from RPO where current "
+                          "of ITEMS; end DELETED = DELETED + 1; when ") +
+           KeptRowCodes + QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
+}
+
+QString TransferLoop(const QDate& first, const QDate& last) {
+    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
+                          "variable TRANSFER_ID type of column REMITTANCE.ID; begin DELETED = 0; "
+                          "KEPT = 0; for select ID from REMITTANCE where ") +
+           RemittanceRangeCondition(first, last) +
+           QStringLiteral(" into :TRANSFER_ID as cursor TRANSFERS do begin delete from REMITTANCE "
+                          "where current of TRANSFERS; DELETED = DELETED + 1; when ") +
+           KeptRowCodes + QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
 }
 
 } // namespace
 
 std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& last, PurgeForm form) {
-    PurgeStatement transfers{QStringLiteral("delete from REMITTANCE where ") +
-                                 RemittanceRangeCondition(first, last),
-                             {PurgedTable::Transfers}};
     if (form == PurgeForm::OneItemLoop)
-        return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}},
-                std::move(transfers)};
+        return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}, true},
+                {TransferLoop(first, last), {PurgedTable::Transfers}, true}};
     return {{QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
                  SelectedItems(first, last) + QStringLiteral(")"),
              {PurgedTable::PaySums}},
             {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
              {PurgedTable::Items}},
-            std::move(transfers)};
+            {QStringLiteral("delete from REMITTANCE where ") +
+                 RemittanceRangeCondition(first, last),
+             {PurgedTable::Transfers}}};
 }

@@ -73,6 +73,9 @@ void TBackgroundRun::Execute(const TWork& work) {
     cancelRepeat.stop();
     qApp->removeEventFilter(this);
     Application->SetActiveRun(nullptr);
+    // What the work last told stays the dialog's last word.
+    if (dialog)
+        UpdateProgress();
     dialog.reset();
     if (failure)
         std::rethrow_exception(failure);
@@ -111,10 +114,20 @@ void TBackgroundRun::SetStep(const QString& value) {
     step = value;
 }
 
-void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& format) {
-    const std::scoped_lock lock(stepGuard);
-    progress.Report(done, total, elapsed.elapsed());
-    progressFormat = format;
+void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& line) {
+    {
+        const std::scoped_lock lock(stepGuard);
+        progress.Report(done, total, elapsed.elapsed());
+        progressLine = line;
+    }
+    // Not left for the next tick: the last figures may come just before the work ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (dialog)
+                UpdateProgress();
+        },
+        Qt::QueuedConnection);
 }
 
 void TBackgroundRun::Cancel() {
@@ -147,7 +160,7 @@ void TBackgroundRun::UpdateProgress() {
         dialog->SetStep(step);
         if (progress.Known())
             dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
-                                progressFormat);
+                                progressLine);
     }
     dialog->SetElapsed(elapsed.elapsed());
 }

@@ -215,8 +215,9 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     std::vector<int> values;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
+        // Past the rows counted on, the bar is busy and has no value to compare.
         if (auto* dialog = qobject_cast<TProgressDialog*>(QApplication::activeModalWidget()))
-            if (dialog->ProgressBar->isVisible())
+            if (dialog->ProgressBar->isVisible() && dialog->ProgressBar->maximum() > 0)
                 values.push_back(dialog->ProgressBar->value());
     });
     sampler.start(20);
@@ -226,6 +227,8 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     QAccessible::Role role = QAccessible::NoRole;
     QVariant read;
     const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
+        // The step shows from the loop's start, the bar from the first reading.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->isVisible(); }, 5000));
         maximum = dialog.ProgressBar->maximum();
         value = dialog.ProgressBar->value();
         line = dialog.ProgressLabel->Caption();

@@ -67,6 +67,17 @@ struct Connection {
         query.SQL.Add(statement);
         query.ExecSQL();
     }
+    // A loop that answers with a row runs as the select it is.
+    void Run(const PurgeStatement& statement) {
+        if (!statement.Reports) {
+            Execute(statement.Text);
+            return;
+        }
+        query.SQL.Clear();
+        query.SQL.Add(statement.Text);
+        query.Open();
+        query.Close();
+    }
 };
 
 enum class Reach { Embedded, Server };
@@ -113,7 +124,7 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     const auto statements = PurgeStatements(Day, Day, PurgeForm::OneItemLoop);
     auto deletion = std::async(std::launch::async, [&] {
         for (const PurgeStatement& statement : statements)
-            deleter.Execute(statement.Text);
+            deleter.Run(statement);
     });
     // The loop waits at the locked item; what went before it stays deleted meanwhile.
     const DeletedRows halfway = AwaitReading(monitor, {2 * LockedItem, LockedItem - 1, 0});

@@ -14,6 +14,10 @@ namespace firebird {
 // The host system's schema (tables, keys, references, indexes), shared with tools/make-sample-db.
 QString HostSchema();
 
+// Run after the host schema: the same host without its foreign keys, each replaced by a plain
+// index on the same column, as a host that checks its references in its own code would keep.
+QString WithoutForeignKeys();
+
 // The host schema followed by the rows of fixtures/<name>.sql (for example "tricky").
 QString FixtureScript(const QString& name);
 
