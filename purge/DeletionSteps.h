@@ -25,7 +25,7 @@ public:
         qint64 Transfers = 0;
     };
 
-    static constexpr std::chrono::milliseconds WaitShownAfter{1500};
+    static constexpr std::chrono::milliseconds WaitShownAfter{1000};
     static const QString WaitText;
 
     DeletionSteps(WorkProgress& progress, Rows expected) : progress(progress), expected(expected) {}

@@ -285,6 +285,35 @@ TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
+// The confirmation names 9 items and 3 transfers; the transfers' loop frees and deletes a
+// fourth. While the commit runs the window shows what went, the freed transfer apart, and the
+// bar, past the rows counted on, is not full.
+TEST_P(ResponsiveWindowProgress, TheLastFigureIsWhatWasDeletedTheFreedTransferApart) {
+    UseTricky(GetParam());
+    RunScript(database, slowwork::CommitScript());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    QString line;
+    int maximum = -1;
+    const ProgressWatch committing(QStringLiteral("Сохранение изменений…"),
+                                   [&](TProgressDialog& dialog) {
+                                       QTest::qWait(500);
+                                       line = dialog.ProgressLabel->Caption();
+                                       maximum = dialog.ProgressBar->maximum();
+                                   });
+    DeleteConfirmed();
+    ASSERT_TRUE(committing.Seen()) << "the commit never showed";
+    const TableRows before = TableRows::AllTricky();
+    const TableRows after = TableRows::Of(database);
+    ASSERT_EQ(after, TableRows::MainSurvivors());
+    const qint64 deleted = (before.rpo.size() - after.rpo.size()) +
+                           (before.remittance.size() - after.remittance.size());
+    ASSERT_EQ(deleted, 9 + 3 + 1);
+    EXPECT_EQ(line, QStringLiteral("Удалено 12 из 12 (и ещё 1 освободившийся перевод)"));
+    EXPECT_EQ(maximum, 0) << "a full bar";
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+}
+
 TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheOrdinaryWay) {
     UseTricky(Reach::Embedded);
     CreateWindows();

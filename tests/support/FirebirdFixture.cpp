@@ -116,9 +116,12 @@ QString WithoutForeignKeys() {
         "commit;\n");
 }
 
+QString FixtureRows(const QString& name) {
+    return ReadSourceFile(QStringLiteral("tests/support/fixtures/%1.sql").arg(name));
+}
+
 QString FixtureScript(const QString& name) {
-    return HostSchema() + '\n' +
-           ReadSourceFile(QStringLiteral("tests/support/fixtures/%1.sql").arg(name));
+    return HostSchema() + '\n' + FixtureRows(name);
 }
 
 void CreateDatabase(const QString& path, const QString& script) {
