@@ -5,8 +5,11 @@
 // payment sums, the transfers, the two counts in the same transaction, then the commit. Also
 // timed: the first full read of the three tables after the program's purge and after the
 // limit's (what the purge leaves for the next reader to collect), and the deletion with and
-// without its progress monitor watching. With a reference sample of another size it also times
-// the program's month there, to show how the deletion grows with the database.
+// without its progress monitor watching, and the six months' deletion beside another client that
+// inserts an item every 100 ms throughout, on the sample and on a copy without its foreign keys
+// (where the deletion keeps the client's writes waiting): the deletion's time and the client's
+// longest insert. With a reference sample of another size it also times the program's month
+// there, to show how the deletion grows with the database.
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
@@ -22,11 +25,15 @@
 #include <QProcess>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -276,6 +283,109 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
     return seconds;
 }
 
+// Another client of the host writing all along: a new item every WriterInterval, each in a
+// transaction of its own that waits as long as it must, as a clerk's program would. It keeps
+// the longest that an insert and its commit took.
+class BusyWriter {
+public:
+    static constexpr std::chrono::milliseconds WriterInterval{100};
+
+    explicit BusyWriter(const QString& database) : thread([this, database] { Run(database); }) {}
+    ~BusyWriter() {
+        stopping = true;
+        thread.join();
+    }
+    BusyWriter(const BusyWriter&) = delete;
+    BusyWriter& operator=(const BusyWriter&) = delete;
+
+    // Once it has stopped: the longest wait, and what failed if anything did.
+    double LongestWaitSeconds() const { return static_cast<double>(longestNs) / 1e9; }
+    int Inserted() const { return inserted; }
+    const std::string& Failure() const { return failure; }
+
+private:
+    void Run(const QString& database) {
+        try {
+            TIBDatabase connection(nullptr);
+            TIBTransaction transaction(nullptr);
+            TIBQuery query(nullptr);
+            connection.DefaultTransaction = &transaction;
+            transaction.DefaultDatabase = &connection;
+            for (const char* option : {"concurrency", "write", "wait"})
+                transaction.Params.Add(QString::fromLatin1(option));
+            query.Database = &connection;
+            query.Transaction = &transaction;
+            ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+            auto next = std::chrono::steady_clock::now();
+            for (int id = FirstId; !stopping; ++id) {
+                QElapsedTimer took;
+                took.start();
+                query.SQL.Clear();
+                query.SQL.Add(QStringLiteral("insert into RPO (ID, DOCDATE, BARCODE, MASS) values "
+                                             "(%1, '01.01.2030 12:00', 'BENCH', 1)")
+                                  .arg(id));
+                query.ExecSQL();
+                transaction.Commit();
+                longestNs = std::max<qint64>(longestNs, took.nsecsElapsed());
+                ++inserted;
+                next += WriterInterval;
+                std::this_thread::sleep_until(next);
+            }
+            connection.SetConnected(false);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+
+    static constexpr int FirstId = 900'000'000;
+    std::atomic<bool> stopping{false};
+    std::atomic<qint64> longestNs{0};
+    std::atomic<int> inserted{0};
+    std::string failure;
+    std::thread thread;
+};
+
+struct BusyFigures {
+    double deleteSeconds;
+    double writerWaitSeconds;
+};
+
+// The program's deletion of `range` with the writer at work from before it to after it, on
+// fresh copies of `sample`: the median deletion and the writer's longest wait over them all.
+BusyFigures TimeBusyDeletion(const QString& sample, const QString& work, const Range& range) {
+    const QString copy = work + QStringLiteral("/delete-busy.fdb");
+    std::vector<double> seconds;
+    double longest = 0;
+    for (int i = 0; i < FreshCopies; ++i) {
+        CopyFresh(sample, copy);
+        const Program program(copy, range);
+        program.Refresh();
+        BusyWriter writer(copy);
+        std::this_thread::sleep_for(3 * BusyWriter::WriterInterval);
+        seconds.push_back(Seconds([&] { program.Delete(); }));
+        std::this_thread::sleep_for(3 * BusyWriter::WriterInterval);
+        longest = std::max(longest, writer.LongestWaitSeconds());
+        if (!writer.Failure().empty())
+            throw std::runtime_error("the other client failed: " + writer.Failure());
+    }
+    return {Median(seconds), longest};
+}
+
+// The sample as a host that keeps no foreign keys has it: the same references, plain indexes.
+QString WithoutForeignKeys(const QString& sample, const QString& work) {
+    QString copy = work + QStringLiteral("/without-keys.fdb");
+    CopyFresh(sample, copy);
+    RunIsql(copy,
+            QStringLiteral("alter table RPOPAYSUM_VALUES drop constraint FK_RPOPAYSUM_VALUES_RPO;\n"
+                           "alter table RPO drop constraint FK_RPO_REMITTANCE;\n"
+                           "alter table RPO drop constraint FK_RPO_PARENT;\ncommit;\n"
+                           "create index IX_RPO_PARENT on RPO (PARENT_ID);\n"
+                           "create index IX_RPO_REMITTANCE on RPO (REMITTANCE_ID);\n"
+                           "create index IX_RPOPAYSUM_VALUES_RPO on RPOPAYSUM_VALUES (RPOID);\n"
+                           "commit;\n"));
+    return copy;
+}
+
 // With over without the monitor, alternating on fresh copies.
 double MonitorRatio(const QString& sample, const QString& work, const Range& range) {
     const QString copy = work + QStringLiteral("/delete-direct.fdb");
@@ -331,6 +441,9 @@ void Run(const Arguments& arguments) {
     const DeletionFigures deleteSix = TimeDelete(arguments.sample, arguments.work, sixMonths);
     const DeletionFigures deleteTwoYears = TimeDelete(arguments.sample, arguments.work, twoYears);
     const double monitorRatio = MonitorRatio(arguments.sample, arguments.work, sixMonths);
+    const BusyFigures busy = TimeBusyDeletion(arguments.sample, arguments.work, sixMonths);
+    const BusyFigures busyWithoutKeys = TimeBusyDeletion(
+        WithoutForeignKeys(arguments.sample, arguments.work), arguments.work, sixMonths);
     const double referenceMonth =
         arguments.reference.isEmpty()
             ? deleteMonth.program.seconds
@@ -350,15 +463,25 @@ void Run(const Arguments& arguments) {
     else
         std::printf("scale: program's month %.3f s here, %.3f s on %s\n",
                     deleteMonth.program.seconds, referenceMonth, qPrintable(arguments.reference));
+    std::printf("six months beside a client inserting an item every %lld ms: program %.3f s, "
+                "the client's longest insert %.3f s; on a host without foreign keys %.3f s and "
+                "%.3f s\n",
+                static_cast<long long>(BusyWriter::WriterInterval.count()), busy.deleteSeconds,
+                busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
+                busyWithoutKeys.writerWaitSeconds);
     std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
     // after_read_s: after the program's two-year purge / after the limit's.
     std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f day_s=%.3f "
                 "scale_ratio=%.2f limit_ratio_month=%.2f limit_ratio_6m=%.2f "
-                "limit_ratio_24m=%.2f after_read_s=%.3f/%.3f monitor_ratio=%.3f\n",
+                "limit_ratio_24m=%.2f after_read_s=%.3f/%.3f monitor_ratio=%.3f "
+                "busy_delete_s=%.3f busy_writer_wait_s=%.3f busy_nokeys_delete_s=%.3f "
+                "busy_nokeys_writer_wait_s=%.3f\n",
                 refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
                 deleteDay.program.seconds, deleteMonth.program.seconds / referenceMonth,
                 deleteMonth.LimitRatio(), deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
-                deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio);
+                deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio,
+                busy.deleteSeconds, busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
+                busyWithoutKeys.writerWaitSeconds);
 }
 
 } // namespace

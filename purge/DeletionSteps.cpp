@@ -80,14 +80,14 @@ QString DeletionSteps::Line(Rows deleted, Rows expected) {
     const qint64 beyondItems = Beyond(deleted.Items, expected.Items);
     const qint64 beyond = beyondItems + Beyond(deleted.Transfers, expected.Transfers);
     const qint64 within = deleted.Items + deleted.Transfers - beyond;
-    QString line = QStringLiteral("Удалено %1 из %2").arg(within).arg(expected.Items + expected.Transfers);
+    QString line =
+        QStringLiteral("Удалено %1 из %2").arg(within).arg(expected.Items + expected.Transfers);
     if (beyond == 0)
         return line;
     const QString freed =
-        beyondItems == 0
-            ? CountedPhrase(beyond, u"освободившийся перевод", u"освободившихся перевода",
-                            u"освободившихся переводов")
-            : CountedPhrase(beyond, u"освободившаяся запись", u"освободившиеся записи",
-                            u"освободившихся записей");
+        beyondItems == 0 ? CountedPhrase(beyond, u"освободившийся перевод",
+                                         u"освободившихся перевода", u"освободившихся переводов")
+                         : CountedPhrase(beyond, u"освободившаяся запись", u"освободившиеся записи",
+                                         u"освободившихся записей");
     return line + QStringLiteral(" (и ещё %1 %2)").arg(beyond).arg(freed);
 }

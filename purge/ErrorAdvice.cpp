@@ -57,8 +57,8 @@ const Advice Advices[] = {
 };
 
 const char16_t* AdviceFor(long code, bool general) {
-    const auto* found = std::find_if(
-        std::begin(Advices), std::end(Advices), [code, general](const Advice& advice) {
+    const auto* found =
+        std::find_if(std::begin(Advices), std::end(Advices), [code, general](const Advice& advice) {
             return advice.general == general &&
                    std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
         });
@@ -66,10 +66,10 @@ const char16_t* AdviceFor(long code, bool general) {
 }
 
 const char16_t* AdviceFor(const std::vector<long>& codes, bool general) {
-    for (const long code : codes)
-        if (const char16_t* text = AdviceFor(code, general))
-            return text;
-    return nullptr;
+    const auto advised = std::find_if(codes.begin(), codes.end(), [general](long code) {
+        return AdviceFor(code, general) != nullptr;
+    });
+    return advised == codes.end() ? nullptr : AdviceFor(*advised, general);
 }
 
 const QString NothingDeleted = QStringLiteral("Ничего не удалено.");

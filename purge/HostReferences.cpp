@@ -33,8 +33,7 @@ HostReferences HostReferences::Read(TIBQuery& query) {
     query.Open();
     HostReferences references;
     references.ItemParents = query.FieldByName(QStringLiteral("ITEM_PARENTS")).AsInteger() != 0;
-    references.ItemTransfers =
-        query.FieldByName(QStringLiteral("ITEM_TRANSFERS")).AsInteger() != 0;
+    references.ItemTransfers = query.FieldByName(QStringLiteral("ITEM_TRANSFERS")).AsInteger() != 0;
     references.PaySumItems = query.FieldByName(QStringLiteral("PAYSUM_ITEMS")).AsInteger() != 0;
     query.Close();
     return references;

@@ -84,12 +84,12 @@ std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& las
     if (form == PurgeForm::OneItemLoop)
         return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}, true},
                 {TransferLoop(first, last), {PurgedTable::Transfers}, true}};
-    return {{QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
-                 SelectedItems(first, last) + QStringLiteral(")"),
-             {PurgedTable::PaySums}},
-            {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
-             {PurgedTable::Items}},
-            {QStringLiteral("delete from REMITTANCE where ") +
-                 RemittanceRangeCondition(first, last),
-             {PurgedTable::Transfers}}};
+    return {
+        {QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
+             SelectedItems(first, last) + QStringLiteral(")"),
+         {PurgedTable::PaySums}},
+        {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
+         {PurgedTable::Items}},
+        {QStringLiteral("delete from REMITTANCE where ") + RemittanceRangeCondition(first, last),
+         {PurgedTable::Transfers}}};
 }

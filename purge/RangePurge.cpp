@@ -13,7 +13,8 @@
 
 namespace {
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
-const QString WaitForOthersStep = QStringLiteral("Ожидание завершения работы других пользователей…");
+const QString WaitForOthersStep =
+    QStringLiteral("Ожидание завершения работы других пользователей…");
 const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
 const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
@@ -160,9 +161,8 @@ void RangePurge::StartPurgeTransaction(const QStringList& reserved, WorkProgress
     transaction.StartTransaction();
 }
 
-RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& last,
-                                            PurgeForm form, Counts expected,
-                                            RunCancellation& cancellation,
+RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& last, PurgeForm form,
+                                            Counts expected, RunCancellation& cancellation,
                                             WorkProgress& progress) {
     const auto statements = PurgeStatements(first, last, form);
     DeletionSteps steps(progress, {expected.Items, expected.Transfers});

@@ -84,9 +84,8 @@ private:
     Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, Counts expected,
                         RunCancellation& cancellation, WorkProgress& progress);
     void Commit(RunCancellation& cancellation);
-    void CountCommitted(const QDate& first, const QDate& last,
-                        const RunCancellation& cancellation, WorkProgress& progress,
-                        Deletion& deletion);
+    void CountCommitted(const QDate& first, const QDate& last, const RunCancellation& cancellation,
+                        WorkProgress& progress, Deletion& deletion);
 
     TIBDatabase& database;
     TIBTransaction& transaction;

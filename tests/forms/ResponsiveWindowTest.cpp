@@ -328,8 +328,7 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
                  .arg(DateText(concurrent::First), DateText(concurrent::Last), database, user,
                       password));
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(),
-              Counts(concurrent::RpoCount, concurrent::RemittanceCount));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(concurrent::RpoCount, concurrent::RemittanceCount));
     LockRow(concurrent::HoldGate);
     qint64 otherWroteMs = -1;
     const ProgressWatch midway(ItemsStep, [&](TProgressDialog&) {
@@ -362,8 +361,9 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
     lock.reset();
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
               (QList<qint64>{8, 20, 30}));
-    EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID")),
-              (QList<qint64>{81, 82, 201}));
+    EXPECT_EQ(
+        QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID")),
+        (QList<qint64>{81, 82, 201}));
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
               concurrent::SurvivingRemittance);
 }

@@ -27,11 +27,11 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 namespace concurrent = firebird::concurrent;
 
-const QString WaitForOthersStep = QStringLiteral("Ожидание завершения работы других пользователей…");
+const QString WaitForOthersStep =
+    QStringLiteral("Ожидание завершения работы других пользователей…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 
 enum class Keys { Host, None };
@@ -65,7 +65,7 @@ public:
         const auto found = std::find_if(steps.begin(), steps.end(),
                                         [&](const auto& each) { return each.first == step; });
         if (found == steps.end() || found + 1 == steps.end())
-            return 0ms;
+            return std::chrono::milliseconds(0);
         return std::chrono::duration_cast<std::chrono::milliseconds>((found + 1)->second -
                                                                      found->second);
     }
@@ -158,8 +158,8 @@ protected:
         if (keys == Keys::None)
             script += firebird::WithoutForeignKeys();
         script += '\n' + firebird::FixtureRows(QStringLiteral("concurrent"));
-        database = firebird::CreateServerDatabase(folder.filePath(QStringLiteral("host.fdb")),
-                                                  script);
+        database =
+            firebird::CreateServerDatabase(folder.filePath(QStringLiteral("host.fdb")), script);
     }
 
     // The program's deletion of the fixture's range, as the confirmation named it.
@@ -172,9 +172,9 @@ protected:
             RangePurge purge(connection, transaction, query,
                              {database, testserver::User(), testserver::Password()});
             RunCancellation cancellation;
-            return purge.DeleteSelectedRecords(
-                concurrent::First, concurrent::Last,
-                {concurrent::RpoCount, concurrent::RemittanceCount}, cancellation, progress);
+            return purge.DeleteSelectedRecords(concurrent::First, concurrent::Last,
+                                               {concurrent::RpoCount, concurrent::RemittanceCount},
+                                               cancellation, progress);
         });
     }
 
@@ -192,7 +192,7 @@ protected:
         while (watcher.Integer(deletes) < concurrent::GateItem) {
             watcher.Transaction.Commit();
             ASSERT_LT(timer.elapsed(), 20000) << "the deletion never reached the gate";
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
@@ -262,10 +262,11 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
     AwaitGate();
 
     OtherClient other(database);
-    auto written = std::async(std::launch::async,
-                              [&] { return other.Write(midway.write, midway.target); });
+    auto written =
+        std::async(std::launch::async, [&] { return other.Write(midway.write, midway.target); });
     // Long enough for a write that goes through to have done so.
-    const bool waiting = written.wait_for(700ms) == std::future_status::timeout;
+    const bool waiting =
+        written.wait_for(std::chrono::milliseconds(700)) == std::future_status::timeout;
     EXPECT_EQ(waiting, midway.held);
     gate->connection.Transaction.Rollback();
     const RangePurge::Deletion done = deletion.get();
@@ -277,13 +278,15 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
         << testing::PrintToString(write.outcome);
     const auto committing = progress.When(CommitStep);
     ASSERT_TRUE(committing);
-    if (midway.held)
+    if (midway.held) {
         EXPECT_GE(write.ended, *committing) << "the other client's write went in before the commit";
-    else
+    } else {
         EXPECT_LT(write.waitedMs, 1000);
+    }
     // Nothing to wait for at the start: with the host's keys the deletion never says it does.
-    if (midway.keys == Keys::Host)
+    if (midway.keys == Keys::Host) {
         EXPECT_FALSE(progress.Saw(WaitForOthersStep));
+    }
 
     EXPECT_EQ(Orphans(), 0);
     Rows expected{concurrent::Survivors + midway.keptItems + midway.newItems,
@@ -298,27 +301,29 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
                                   static_cast<int>(midway.keptTransfers.size())};
     EXPECT_EQ(done.Kept, kept);
     ASSERT_TRUE(done.Deleted);
-    EXPECT_EQ(*done.Deleted, (RangePurge::Counts{concurrent::RpoCount - kept.Items,
-                                                 concurrent::RemittanceCount + 1 - kept.Transfers}));
+    EXPECT_EQ(*done.Deleted,
+              (RangePurge::Counts{concurrent::RpoCount - kept.Items,
+                                  concurrent::RemittanceCount + 1 - kept.Transfers}));
     EXPECT_EQ(done.Remaining, CountsNow());
     EXPECT_TRUE(done.CountFailure.isEmpty()) << done.CountFailure;
-    if (kept.Items + kept.Transfers > 0)
+    if (kept.Items + kept.Transfers > 0) {
         EXPECT_EQ(done.KeptSummary(),
                   QStringLiteral("Удалено РПО: %1, переводов: %2. Оставлены записи, с которыми в "
                                  "это время работали другие пользователи: %3.")
                       .arg(done.Deleted->Items)
                       .arg(done.Deleted->Transfers)
                       .arg(kept.Items + kept.Transfers));
-    else
+    } else {
         EXPECT_EQ(done.KeptSummary(), QString());
+    }
 }
 
-const QString ChildOf8 = QStringLiteral(
-    "insert into RPO values (30, '01.03.2013 12:00', '10100061100301', 1, 8, null)");
-const QString ChildOf2 = QStringLiteral(
-    "insert into RPO values (30, '01.03.2013 12:00', '10100061100301', 1, 2, null)");
-const QString ItemOfTransfer1 = QStringLiteral(
-    "insert into RPO values (30, '01.03.2013 12:00', '10100061100301', 1, null, 1)");
+const QString ChildOf8 =
+    QStringLiteral("insert into RPO values (30, '01.03.2013 12:00', '10100061100301', 1, 8, null)");
+const QString ChildOf2 =
+    QStringLiteral("insert into RPO values (30, '01.03.2013 12:00', '10100061100301', 1, 2, null)");
+const QString ItemOfTransfer1 =
+    QStringLiteral("insert into RPO values (30, '01.03.2013 12:00', '10100061100301', 1, null, 1)");
 const QString PaySumOf8 = QStringLiteral("insert into RPOPAYSUM_VALUES values (1000, 8, 3, 5.00)");
 const QString Item8Moved =
     QStringLiteral("update RPO set DOCDATE = '15.02.2013 12:00' where ID = 8");
@@ -331,32 +336,110 @@ const QString Transfer1 = QStringLiteral("select count(*) as n from REMITTANCE w
 // to refer to, or changed, and the loop keeps that row; a reference to a row already deleted
 // waits for the deletion and is refused. Without them the three tables' writers wait for the
 // whole deletion, and the other client finds the row it meant gone.
-INSTANTIATE_TEST_SUITE_P(
-    Writes, ConcurrentPurgeMidway,
-    testing::Values(
-        MidwayCase{"ChildOfAnItemTheLoopReachesLate", Keys::Host, ChildOf8, Item(8),
-                   {Outcome::Committed}, false, {8}, {}, {30}, {}},
-        MidwayCase{"ChildOfAnItemTheLoopReachesLate", Keys::None, ChildOf8, Item(8),
-                   {Outcome::TargetGone}, true, {}, {}, {}, {}},
-        MidwayCase{"ChildOfAnItemAlreadyDeleted", Keys::Host, ChildOf2, Item(2),
-                   {Outcome::Refused}, true, {}, {}, {}, {}},
-        MidwayCase{"ChildOfAnItemAlreadyDeleted", Keys::None, ChildOf2, Item(2),
-                   {Outcome::TargetGone}, true, {}, {}, {}, {}},
-        MidwayCase{"ItemOfASelectedTransfer", Keys::Host, ItemOfTransfer1, Transfer1,
-                   {Outcome::Committed}, false, {}, {1}, {30}, {}},
-        MidwayCase{"ItemOfASelectedTransfer", Keys::None, ItemOfTransfer1, Transfer1,
-                   {Outcome::TargetGone}, true, {}, {}, {}, {}},
-        MidwayCase{"PaySumOfASelectedItem", Keys::Host, PaySumOf8, Item(8),
-                   {Outcome::Committed}, false, {8}, {}, {}, {1000}},
-        MidwayCase{"PaySumOfASelectedItem", Keys::None, PaySumOf8, Item(8),
-                   {Outcome::TargetGone}, true, {}, {}, {}, {}},
-        MidwayCase{"SelectedItemMovedOutOfTheRange", Keys::Host, Item8Moved, Item(8),
-                   {Outcome::Committed}, false, {8}, {}, {}, {}},
-        MidwayCase{"SelectedItemMovedOutOfTheRange", Keys::None, Item8Moved, Item(8),
-                   {Outcome::Refused, Outcome::TargetGone}, true, {}, {}, {}, {}}),
-    [](const testing::TestParamInfo<MidwayCase>& info) {
-        return std::string(info.param.name) + NameOf(info.param.keys);
-    });
+INSTANTIATE_TEST_SUITE_P(Writes, ConcurrentPurgeMidway,
+                         testing::Values(MidwayCase{"ChildOfAnItemTheLoopReachesLate",
+                                                    Keys::Host,
+                                                    ChildOf8,
+                                                    Item(8),
+                                                    {Outcome::Committed},
+                                                    false,
+                                                    {8},
+                                                    {},
+                                                    {30},
+                                                    {}},
+                                         MidwayCase{"ChildOfAnItemTheLoopReachesLate",
+                                                    Keys::None,
+                                                    ChildOf8,
+                                                    Item(8),
+                                                    {Outcome::TargetGone},
+                                                    true,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                         MidwayCase{"ChildOfAnItemAlreadyDeleted",
+                                                    Keys::Host,
+                                                    ChildOf2,
+                                                    Item(2),
+                                                    {Outcome::Refused},
+                                                    true,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                         MidwayCase{"ChildOfAnItemAlreadyDeleted",
+                                                    Keys::None,
+                                                    ChildOf2,
+                                                    Item(2),
+                                                    {Outcome::TargetGone},
+                                                    true,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                         MidwayCase{"ItemOfASelectedTransfer",
+                                                    Keys::Host,
+                                                    ItemOfTransfer1,
+                                                    Transfer1,
+                                                    {Outcome::Committed},
+                                                    false,
+                                                    {},
+                                                    {1},
+                                                    {30},
+                                                    {}},
+                                         MidwayCase{"ItemOfASelectedTransfer",
+                                                    Keys::None,
+                                                    ItemOfTransfer1,
+                                                    Transfer1,
+                                                    {Outcome::TargetGone},
+                                                    true,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                         MidwayCase{"PaySumOfASelectedItem",
+                                                    Keys::Host,
+                                                    PaySumOf8,
+                                                    Item(8),
+                                                    {Outcome::Committed},
+                                                    false,
+                                                    {8},
+                                                    {},
+                                                    {},
+                                                    {1000}},
+                                         MidwayCase{"PaySumOfASelectedItem",
+                                                    Keys::None,
+                                                    PaySumOf8,
+                                                    Item(8),
+                                                    {Outcome::TargetGone},
+                                                    true,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                         MidwayCase{"SelectedItemMovedOutOfTheRange",
+                                                    Keys::Host,
+                                                    Item8Moved,
+                                                    Item(8),
+                                                    {Outcome::Committed},
+                                                    false,
+                                                    {8},
+                                                    {},
+                                                    {},
+                                                    {}},
+                                         MidwayCase{"SelectedItemMovedOutOfTheRange",
+                                                    Keys::None,
+                                                    Item8Moved,
+                                                    Item(8),
+                                                    {Outcome::Refused, Outcome::TargetGone},
+                                                    true,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}}),
+                         [](const testing::TestParamInfo<MidwayCase>& info) {
+                             return std::string(info.param.name) + NameOf(info.param.keys);
+                         });
 
 class ConcurrentPurgeUncommitted : public ConcurrentPurge,
                                    public testing::WithParamInterface<Keys> {};
@@ -372,7 +455,7 @@ TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
     other.connection.Execute(ChildOf8);
     const qint64 wrote = timer.elapsed();
     auto deletion = StartPurge();
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     other.connection.Transaction.Commit();
     const RangePurge::Deletion done = deletion.get();
 
@@ -387,17 +470,16 @@ TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
     // The wait for the row shows once the readings have stood still a while.
     if (GetParam() == Keys::Host) {
         EXPECT_EQ(done.Kept, (RangePurge::Counts{1, 0}));
-        EXPECT_GE(progress.Lasted(DeletionSteps::WaitText), 500ms);
+        EXPECT_GE(progress.Lasted(DeletionSteps::WaitText), std::chrono::milliseconds(500));
         EXPECT_FALSE(progress.Saw(WaitForOthersStep));
     } else {
         EXPECT_EQ(done.Kept, (RangePurge::Counts{0, 0}));
-        EXPECT_GE(progress.Lasted(WaitForOthersStep), 2500ms);
+        EXPECT_GE(progress.Lasted(WaitForOthersStep), std::chrono::milliseconds(2500));
         EXPECT_FALSE(progress.Saw(DeletionSteps::WaitText));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ConcurrentPurgeUncommitted,
-                         testing::Values(Keys::Host, Keys::None),
+INSTANTIATE_TEST_SUITE_P(Hosts, ConcurrentPurgeUncommitted, testing::Values(Keys::Host, Keys::None),
                          [](const testing::TestParamInfo<Keys>& info) {
                              return std::string(NameOf(info.param));
                          });

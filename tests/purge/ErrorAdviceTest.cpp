@@ -139,9 +139,9 @@ const EngineFailure EngineFailures[] = {
          const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
                              user, password);
          IbxConnection connection;
-         OpenWithTransaction(connection, items, user, password,
-                             {"concurrency", "write", "wait", "lock_timeout=1",
-                              "lock_write=ITEMS", "protected"});
+         OpenWithTransaction(
+             connection, items, user, password,
+             {"concurrency", "write", "wait", "lock_timeout=1", "lock_write=ITEMS", "protected"});
          connection.Transaction.StartTransaction();
      },
      BusyTooLong},

@@ -1,6 +1,7 @@
 // The foreign keys of the host's schema as the purge reads them from the system tables, and the
 // tables it must then keep other writers from.
 #include "purge/HostReferences.h"
+
 #include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/FirebirdFixture.h"
 
@@ -52,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false,
                    {QStringLiteral("RPO"), QStringLiteral("RPOPAYSUM_VALUES")}},
-        SchemaCase{"WithoutTheTransferKey", DropTransferKey, true, false, true,
-                   {QStringLiteral("RPO")}},
+        SchemaCase{
+            "WithoutTheTransferKey", DropTransferKey, true, false, true, {QStringLiteral("RPO")}},
         SchemaCase{"PaySumsThatGoWithTheirItem",
                    QStringLiteral("alter table RPOPAYSUM_VALUES drop constraint "
                                   "FK_RPOPAYSUM_VALUES_RPO;\ncommit;\nalter table "

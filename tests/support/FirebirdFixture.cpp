@@ -105,15 +105,14 @@ QString HostSchema() {
 }
 
 QString WithoutForeignKeys() {
-    return QStringLiteral(
-        "alter table RPOPAYSUM_VALUES drop constraint FK_RPOPAYSUM_VALUES_RPO;\n"
-        "alter table RPO drop constraint FK_RPO_REMITTANCE;\n"
-        "alter table RPO drop constraint FK_RPO_PARENT;\n"
-        "commit;\n"
-        "create index IX_RPO_PARENT on RPO (PARENT_ID);\n"
-        "create index IX_RPO_REMITTANCE on RPO (REMITTANCE_ID);\n"
-        "create index IX_RPOPAYSUM_VALUES_RPO on RPOPAYSUM_VALUES (RPOID);\n"
-        "commit;\n");
+    return QStringLiteral("alter table RPOPAYSUM_VALUES drop constraint FK_RPOPAYSUM_VALUES_RPO;\n"
+                          "alter table RPO drop constraint FK_RPO_REMITTANCE;\n"
+                          "alter table RPO drop constraint FK_RPO_PARENT;\n"
+                          "commit;\n"
+                          "create index IX_RPO_PARENT on RPO (PARENT_ID);\n"
+                          "create index IX_RPO_REMITTANCE on RPO (REMITTANCE_ID);\n"
+                          "create index IX_RPOPAYSUM_VALUES_RPO on RPOPAYSUM_VALUES (RPOID);\n"
+                          "commit;\n");
 }
 
 QString FixtureRows(const QString& name) {

@@ -72,7 +72,8 @@ inline constexpr int RemittanceCount = 2;
 inline constexpr qint64 FreedTransfer = 3;
 // The loop stops here while the gate is held: items 1 to 4 gone, 6 to 9 not yet reached.
 inline constexpr qint64 GateItem = 5;
-inline const QString HoldGate = QStringLiteral("update PURGE_GATE set PASSES = PASSES where ID = 1");
+inline const QString HoldGate =
+    QStringLiteral("update PURGE_GATE set PASSES = PASSES where ID = 1");
 inline const QList<qint64> Survivors{20};
 inline const QList<qint64> SurvivingRemittance{4};
 inline const QList<qint64> SurvivingPaySums{201};

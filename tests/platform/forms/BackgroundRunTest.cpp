@@ -297,8 +297,10 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
     bool sawShort = false;
     bool sawPast = false;
     for (const Sample& sample : samples) {
-        const int done =
-            QRegularExpression(QStringLiteral("^Сделано (\\d+)")).match(sample.line).captured(1).toInt();
+        const int done = QRegularExpression(QStringLiteral("^Сделано (\\d+)"))
+                             .match(sample.line)
+                             .captured(1)
+                             .toInt();
         if (done < 100) {
             sawShort = true;
             EXPECT_EQ(sample.maximum, 100) << sample.line.toStdString();
@@ -306,7 +308,8 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
             sawPast = true;
             EXPECT_EQ(sample.maximum, 0) << sample.line.toStdString();
             EXPECT_EQ(sample.minimum, 0);
-            EXPECT_FALSE(sample.line.contains(QStringLiteral("осталось"))) << sample.line.toStdString();
+            EXPECT_FALSE(sample.line.contains(QStringLiteral("осталось")))
+                << sample.line.toStdString();
         }
     }
     EXPECT_TRUE(sawShort && sawPast);

@@ -181,7 +181,8 @@ TEST_F(TIBTransactionTest, AProtectedReservationHoldsOffOtherWritersUntilItEnds)
         other.Execute(QStringLiteral("insert into items values (4)"));
         FAIL() << "wrote a reserved table";
     } catch (const EIBError& error) {
-        EXPECT_TRUE(error.Message.startsWith(QStringLiteral("lock conflict on no wait transaction")))
+        EXPECT_TRUE(
+            error.Message.startsWith(QStringLiteral("lock conflict on no wait transaction")))
             << error.what();
     }
     other.Transaction.Rollback();
