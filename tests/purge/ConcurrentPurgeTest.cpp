@@ -171,7 +171,6 @@ protected:
             RangePurge::Prepare(connection, transaction, query);
             RangePurge purge(connection, transaction, query,
                              {database, testserver::User(), testserver::Password()});
-            RunCancellation cancellation;
             return purge.DeleteSelectedRecords(concurrent::First, concurrent::Last,
                                                {concurrent::RpoCount, concurrent::RemittanceCount},
                                                cancellation, progress);
@@ -226,6 +225,7 @@ protected:
     QTemporaryDir folder;
     QString database;
     RecordedProgress progress;
+    RunCancellation cancellation;
 };
 
 // What the other client writes while the loop waits at the gate, and what must come of it.
@@ -508,6 +508,29 @@ TEST_F(ConcurrentPurge, AWriterThatOutlastsTheLockTimeoutLeavesEverything) {
     }
     EXPECT_GE(timer.elapsed(), (RangePurge::LockTimeoutSeconds - 1) * 1000);
     EXPECT_TRUE(progress.Saw(WaitForOthersStep));
+    other.connection.Transaction.Rollback();
+    EXPECT_EQ(RowsNow(), before);
+}
+
+// The user stops a deletion that waits to begin: it ends at once, having deleted nothing.
+TEST_F(ConcurrentPurge, AStopWhileWaitingToBeginEndsItAtOnce) {
+    Create(Keys::None);
+    const Rows before = RowsNow();
+    OtherClient other(database);
+    other.connection.Execute(QStringLiteral("update RPO set MASS = MASS where ID = 20"));
+    auto deletion = StartPurge();
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!progress.Saw(WaitForOthersStep) && waiting.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(progress.Saw(WaitForOthersStep));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QElapsedTimer stopping;
+    stopping.start();
+    while (deletion.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        cancellation.Request();
+    EXPECT_THROW(deletion.get(), Exception);
+    EXPECT_LT(stopping.elapsed(), RunCancellation::AbortAfter.count() + 1500);
     other.connection.Transaction.Rollback();
     EXPECT_EQ(RowsNow(), before);
 }
