@@ -23,9 +23,6 @@ const QString RangeErrorText = QStringLiteral("не верные даты");
 const QString TestStep = QStringLiteral("Проверка подключения…");
 const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
 const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
-const QString CountsUnreadText = QStringLiteral(
-    "Записи удалены, но подсчитать оставшиеся не удалось: измените дату, чтобы счётчики "
-    "обновились.");
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -334,8 +331,8 @@ bool TForm1::RunDeletion(const QDate& first, const QDate& last, RangePurge::Dele
     }
 }
 
-// The status line shows what the range holds now; rows kept for others, and counts that could
-// not be read, are told in a box.
+// The status line shows what the range holds now; rows kept for others are told in a box.
+// Counts the deletion could not read after its commit are read afresh, as any refresh.
 void TForm1::ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first,
                           const QDate& last) {
     if (deletion.Remaining) {
@@ -346,14 +343,9 @@ void TForm1::ShowDeletion(const RangePurge::Deletion& deletion, const QDate& fir
     } else {
         ShowStatus(QString(), clWindowText);
     }
-    QStringList told;
     if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
-        told << kept;
-    if (!deletion.CountFailure.isEmpty())
-        told << CountsUnreadText + QLatin1Char('\n') + deletion.CountFailure;
-    if (!told.isEmpty())
-        Application->MessageBox(told.join(QStringLiteral("\n\n")), Caption(),
-                                TApplication::MB_OK | (deletion.CountFailure.isEmpty()
-                                                           ? TApplication::MB_ICONINFORMATION
-                                                           : TApplication::MB_ICONWARNING));
+        Application->MessageBox(kept, Caption(),
+                                TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
+    if (deletion.CountFailed)
+        RefreshCounts();
 }

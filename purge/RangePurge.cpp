@@ -6,7 +6,6 @@
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/DeletionSteps.h"
 #include "purge/EDeletionInDoubt.h"
-#include "purge/ErrorAdvice.h"
 #include "purge/HostReferences.h"
 
 #include <QScopeGuard>
@@ -233,10 +232,9 @@ void RangePurge::CountCommitted(const QDate& first, const QDate& last,
                                         TransferCountColumn);
         counting.Commit();
         deletion.Remaining = remaining;
-    } catch (const Exception& failure) {
+    } catch (const Exception&) {
         counter.CloseSilently();
         counting.RollbackSilently();
-        if (!cancellation.Requested())
-            deletion.CountFailure = AdvisedMessage(failure);
+        deletion.CountFailed = !cancellation.Requested();
     }
 }

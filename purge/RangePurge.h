@@ -46,8 +46,9 @@ public:
         // Read once the deletion had committed, others' rows included; none when that read
         // failed or was stopped, the deletion standing all the same.
         std::optional<Counts> Remaining;
-        // Why that read failed, with its advice; empty when it did not, or the user stopped it.
-        QString CountFailure;
+        // Whether that read failed other than by the user's stop, so that a count afresh, on a
+        // connection of its own, may still tell them.
+        bool CountFailed = false;
 
         // "Удалено РПО: N, переводов: M. Оставлены …: K." when rows were kept; else empty.
         QString KeptSummary() const;

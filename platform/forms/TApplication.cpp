@@ -67,19 +67,10 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
-    switch (flags & MB_ICONMASK) {
-    case MB_ICONERROR:
+    if ((flags & MB_ICONERROR) != 0)
         box.setIcon(QMessageBox::Critical);
-        break;
-    case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MB_ICONINFORMATION:
+    else if ((flags & MB_ICONINFORMATION) != 0)
         box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
-    }
     if ((flags & MB_YESNO) != 0) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

@@ -25,10 +25,7 @@ public:
         MB_OK = 0x0,
         MB_YESNO = 0x4,
         MB_ICONERROR = 0x10,
-        MB_ICONWARNING = 0x30,
-        MB_ICONINFORMATION = 0x40,
-        // The bits that choose the icon, one value of them.
-        MB_ICONMASK = 0xF0
+        MB_ICONINFORMATION = 0x40
     };
     enum MessageBoxResult { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 

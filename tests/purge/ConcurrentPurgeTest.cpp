@@ -305,7 +305,7 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
               (RangePurge::Counts{concurrent::RpoCount - kept.Items,
                                   concurrent::RemittanceCount + 1 - kept.Transfers}));
     EXPECT_EQ(done.Remaining, CountsNow());
-    EXPECT_TRUE(done.CountFailure.isEmpty()) << done.CountFailure;
+    EXPECT_FALSE(done.CountFailed);
     if (kept.Items + kept.Transfers > 0) {
         EXPECT_EQ(done.KeptSummary(),
                   QStringLiteral("Удалено РПО: %1, переводов: %2. Оставлены записи, с которыми в "
