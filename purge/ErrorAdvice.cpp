@@ -22,10 +22,14 @@ struct Advice {
 // The codes say first what failed, later why: the first code that has advice gives it. A
 // general code such as "Dynamic SQL Error" or "I/O error" has none of its own, so that the
 // particular one after it decides.
+const std::initializer_list<long> LostConnectionCodes{
+    isc_network_error,      isc_net_connect_err,    isc_net_connect_listen_err,
+    isc_net_lookup_err,     isc_net_read_err,       isc_net_write_err,
+    isc_conn_lost,          isc_lost_db_connection, isc_att_shutdown,
+    isc_net_server_shutdown};
+
 const Advice Advices[] = {
-    {{isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
-      isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown,
-      isc_net_server_shutdown},
+    {LostConnectionCodes,
      u"Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него работает, "
      u"и повторите."},
     {{isc_io_open_err, isc_bad_db_format, isc_wrong_ods},
@@ -87,6 +91,15 @@ QString ErrorAdvice(const Exception& error) {
     if (!text)
         text = AdviceFor(failure->ErrorCodes, true);
     return text ? QString::fromUtf16(text) : QString();
+}
+
+bool ConnectionLost(const Exception& error) {
+    const auto* failure = dynamic_cast<const EIBError*>(&error);
+    return failure &&
+           std::any_of(failure->ErrorCodes.begin(), failure->ErrorCodes.end(), [](long code) {
+               return std::find(LostConnectionCodes.begin(), LostConnectionCodes.end(), code) !=
+                      LostConnectionCodes.end();
+           });
 }
 
 QString FailedDeletionMessage(const Exception& error) {

@@ -6,6 +6,7 @@
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/DeletionSteps.h"
 #include "purge/EDeletionInDoubt.h"
+#include "purge/ErrorAdvice.h"
 #include "purge/HostReferences.h"
 
 #include <QScopeGuard>
@@ -202,17 +203,21 @@ RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& las
 }
 
 // A commit the server refused leaves the transaction to roll back; one whose answer the
-// connection lost may have been carried out or not.
+// connection lost may have been carried out or not, whatever the rollback after it reports
+// (the client library takes one over a lost connection for done).
 void RangePurge::Commit(RunCancellation& cancellation) {
     cancellation.BeginCommit();
     try {
         transaction.Commit();
     } catch (const Exception& failure) {
+        bool rolledBack = true;
         try {
             transaction.Rollback();
         } catch (const Exception&) {
-            throw EDeletionInDoubt(failure.Message);
+            rolledBack = false;
         }
+        if (!rolledBack || ConnectionLost(failure))
+            throw EDeletionInDoubt(failure.Message);
         throw;
     }
     cancellation.EndCommit();
