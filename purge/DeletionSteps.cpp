@@ -48,6 +48,9 @@ void DeletionSteps::Begin(const PurgeStatement& statement) {
 
 void DeletionSteps::Read(const DeletedRows& deleted) {
     const std::scoped_lock lock(guard);
+    // The last word is End's.
+    if (!running)
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (deleted != lastReading) {
         lastReading = deleted;
@@ -56,7 +59,7 @@ void DeletionSteps::Read(const DeletedRows& deleted) {
             waiting = false;
             progress.SetStep(step);
         }
-    } else if (running && !waiting && now - changedAt >= WaitShownAfter) {
+    } else if (!waiting && now - changedAt >= WaitShownAfter) {
         waiting = true;
         progress.SetStep(WaitText);
     }

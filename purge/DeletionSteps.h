@@ -32,7 +32,7 @@ public:
 
     // The statement that runs now; any thread, as the progress takes either.
     void Begin(const PurgeStatement& statement);
-    // On the monitor's thread.
+    // On the monitor's thread; a reading after End() changes nothing.
     void Read(const DeletedRows& deleted);
     // The deletes are over and removed `deleted`, which is what the progress ends on.
     void End(Rows deleted);

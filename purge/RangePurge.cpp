@@ -107,6 +107,10 @@ int RangePurge::ReadCount(TIBQuery& counter, const RunCancellation& cancellation
     return count;
 }
 
+// A failure or a stop anywhere before the commit has ended, or a failing commit, rolls back the
+// whole run, so no item loses its payment sums without being deleted itself; once the commit
+// has succeeded the deletion is done, whatever becomes of the connection.
+//
 // Another client keeps working meanwhile. The deletion's snapshot sees none of its changes, so
 // a row it has changed since, or still holds, makes the engine refuse that row's delete, and
 // the loop keeps the row. A row that newly refers to a deleted one is stopped by the host's
