@@ -54,28 +54,36 @@ QString SelectedItems(const QDate& first, const QDate& last) {
 const QString KeptRowCodes = QStringLiteral(
     "gdscode foreign_key, gdscode deadlock, gdscode lock_timeout, gdscode lock_conflict");
 
+// A loop over the rows `selection` yields into `key` (declared as `declaration`) through the
+// cursor `cursor`: `deletes` for each, and the answer of how many went and how many stayed.
+QString ReportingLoop(const QString& declaration, const QString& selection, const QString& key,
+                      const QString& cursor, const QString& deletes) {
+    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
+                          "variable ") +
+           declaration + QStringLiteral("; begin DELETED = 0; KEPT = 0; for ") + selection +
+           QStringLiteral(" into :") + key + QStringLiteral(" as cursor ") + cursor +
+           QStringLiteral(" do begin ") + deletes +
+           QStringLiteral(" DELETED = DELETED + 1; when ") + KeptRowCodes +
+           QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
+}
+
 // Deletes through the cursor, so each item costs one fetch of the range's scan, and its
 // payment sums one lookup by their key. The inner block has no handler of its own, so a
 // refusal undoes it whole, payment sums included, before the outer one counts the item kept.
 QString ItemLoop(const QDate& first, const QDate& last) {
-    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
-                          "variable ITEM_ID type of column RPO.ID; begin DELETED = 0; KEPT = 0; "
-                          "for ") +
-           SelectedItems(first, last) +
-           QStringLiteral(" into :ITEM_ID as cursor ITEMS do begin begin delete from "
-                          "RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from RPO where current "
-                          "of ITEMS; end DELETED = DELETED + 1; when ") +
-           KeptRowCodes + QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
+    return ReportingLoop(QStringLiteral("ITEM_ID type of column RPO.ID"),
+                         SelectedItems(first, last), QStringLiteral("ITEM_ID"),
+                         QStringLiteral("ITEMS"),
+                         QStringLiteral("begin delete from RPOPAYSUM_VALUES where RPOID = "
+                                        ":ITEM_ID; delete from RPO where current of ITEMS; end"));
 }
 
 QString TransferLoop(const QDate& first, const QDate& last) {
-    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
-                          "variable TRANSFER_ID type of column REMITTANCE.ID; begin DELETED = 0; "
-                          "KEPT = 0; for select ID from REMITTANCE where ") +
-           RemittanceRangeCondition(first, last) +
-           QStringLiteral(" into :TRANSFER_ID as cursor TRANSFERS do begin delete from REMITTANCE "
-                          "where current of TRANSFERS; DELETED = DELETED + 1; when ") +
-           KeptRowCodes + QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
+    return ReportingLoop(QStringLiteral("TRANSFER_ID type of column REMITTANCE.ID"),
+                         QStringLiteral("select ID from REMITTANCE where ") +
+                             RemittanceRangeCondition(first, last),
+                         QStringLiteral("TRANSFER_ID"), QStringLiteral("TRANSFERS"),
+                         QStringLiteral("delete from REMITTANCE where current of TRANSFERS;"));
 }
 
 } // namespace
