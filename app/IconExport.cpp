@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool written = WriteSvg(out.filePath(QStringLiteral("rpo-purge.svg")));
-    for (const int size : {16, 32, 48})
+    for (const int size : themeicons::Sizes())
         written = written && themeicons::Picture(size).save(
                                  out.filePath(QStringLiteral("rpo-purge-%1.png").arg(size)));
     return written ? 0 : 1;

@@ -6,8 +6,10 @@
 // A "host:path" database is reached as the user of RPO_TEST_SERVER_USER and
 // RPO_TEST_SERVER_PASSWORD (bench/run-load takes them from tools/fbserver), a local path as
 // SYSDBA.
+#include "bench/BenchSupport.h"
 #include "bench/PeakSampler.h"
 #include "bench/ProcessMemory.h"
+#include "bench/SettingsForRun.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
@@ -16,10 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTextStream>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -30,16 +30,11 @@ namespace {
 constexpr int Refreshes = 1000;
 constexpr int ReportedRefreshes[] = {10, 500, 1000};
 
-struct Login {
-    QString user;
-    QString password;
-};
-
 bool ThroughServer(const QString& database) {
     return !QDir::isAbsolutePath(database);
 }
 
-Login LoginFor(const QString& database) {
+DatabaseUser LoginFor(const QString& database) {
     if (!ThroughServer(database))
         return {QStringLiteral("SYSDBA"), QString()};
     return {qEnvironmentVariable("RPO_TEST_SERVER_USER"),
@@ -48,10 +43,10 @@ Login LoginFor(const QString& database) {
 
 // The login goes to isql in its environment, out of the process list.
 long long IsqlInteger(const QString& database, const QString& select) {
-    const Login login = LoginFor(database);
+    const DatabaseUser login = LoginFor(database);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), login.user);
-    environment.insert(QStringLiteral("ISC_PASSWORD"), login.password);
+    environment.insert(QStringLiteral("ISC_USER"), login.Name);
+    environment.insert(QStringLiteral("ISC_PASSWORD"), login.Password);
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.setProcessEnvironment(environment);
@@ -66,28 +61,6 @@ long long IsqlInteger(const QString& database, const QString& select) {
         throw std::runtime_error("isql-fb: " + select.toStdString() + ": " + output.toStdString());
     return value;
 }
-
-// data.ini beside the executable, where the program reads it; gone again with the run, so
-// that the plain password written into it does not stay.
-class SettingsForRun {
-public:
-    SettingsForRun(const QString& database, QDate first, QDate last)
-        : path(QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini")) {
-        const Login login = LoginFor(database);
-        QFile ini(path);
-        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error("cannot write " + path.toStdString());
-        QTextStream(&ini) << "[]\nData1=" << DateText(first) << "\nData2=" << DateText(last)
-                          << "\n[Base]\nFile=" << database << "\nLogin=" << login.user
-                          << "\nPass=" << login.password << "\n";
-    }
-    ~SettingsForRun() { QFile::remove(path); }
-    SettingsForRun(const SettingsForRun&) = delete;
-    SettingsForRun& operator=(const SettingsForRun&) = delete;
-
-private:
-    QString path;
-};
 
 TForm1& OpenWindow() {
     Application->CreateForm(Form1);
@@ -131,7 +104,7 @@ struct ServerView {
 // Steps the end of the range back and forth by a day, each step a refresh, and checks that
 // each shows the counts of its range.
 void RunRefreshes(const QString& database, QDate first, QDate last, pid_t serverPid) {
-    const SettingsForRun settings(database, first, last);
+    const SettingsForRun settings(database, {first, last}, LoginFor(database));
     TForm1& form = OpenWindow();
     const ServerView view{database, serverPid};
     QString shownFor[2];
@@ -149,7 +122,7 @@ void RunRefreshes(const QString& database, QDate first, QDate last, pid_t server
                                      shown.toStdString() + ", not " + expected.toStdString());
         for (int reported : ReportedRefreshes) {
             if (refresh == reported)
-                view.Print(refresh, static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+                view.Print(refresh, bench::Elapsed(elapsed));
         }
     }
     std::printf("counts shown: %s / %s\n", qPrintable(shownFor[0]), qPrintable(shownFor[1]));
@@ -165,20 +138,16 @@ struct TableTotals {
     }
 };
 
-double Seconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
 // Deletes the whole range at once, then refreshes again; the deletion must have committed
 // exactly the items it counted.
 void RunDeletion(const QString& database, QDate first, QDate last, pid_t serverPid) {
     const TableTotals before = TableTotals::Of(database);
     const long serverBeforeKb = serverPid > 0 ? ResidentKb(serverPid) : -1;
-    const SettingsForRun settings(database, first, last);
+    const SettingsForRun settings(database, {first, last}, LoginFor(database));
     QElapsedTimer timer;
     timer.start();
     TForm1& form = OpenWindow();
-    const double startup = Seconds(timer);
+    const double startup = bench::Elapsed(timer);
     const int counted = form.RpoCount;
     const int countedTransfers = form.RemittanceCount;
     Application->AnswerNextModal([](QWidget* dialog) {
@@ -190,13 +159,13 @@ void RunDeletion(const QString& database, QDate first, QDate last, pid_t serverP
         server.emplace(serverPid);
     timer.restart();
     form.BitBtn1Click(&form);
-    const double deletion = Seconds(timer);
+    const double deletion = bench::Elapsed(timer);
     const long clientPeak = client.Stop();
     const long serverPeak = server ? server->Stop() : -1;
     const QString shownAfter = CountsShown(form);
     timer.restart();
     form.Date1Change(&form);
-    const double refresh = Seconds(timer);
+    const double refresh = bench::Elapsed(timer);
     const TableTotals after = TableTotals::Of(database);
     if (before.rpo - after.rpo != counted)
         throw std::runtime_error("the deletion did not commit the " + std::to_string(counted) +

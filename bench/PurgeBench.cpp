@@ -10,6 +10,9 @@
 // (where the deletion keeps the client's writes waiting): the deletion's time and the client's
 // longest insert. With a reference sample of another size it also times the program's month
 // there, to show how the deletion grows with the database.
+#include "bench/BenchSupport.h"
+#include "bench/SettingsForRun.h"
+#include "bench/WindowBenchMain.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
@@ -17,13 +20,9 @@
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/PurgeStatements.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTextStream>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,25 +37,10 @@
 
 namespace {
 
-struct Range {
-    QDate first;
-    QDate last;
-};
+using namespace bench;
 
 constexpr int Repeats = 5;
 constexpr int FreshCopies = 3;
-
-double Median(std::vector<double> seconds) {
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
-}
-
-double Seconds(const std::function<void()>& run) {
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
 
 double MedianSeconds(int repeats, const std::function<void()>& run) {
     std::vector<double> seconds;
@@ -69,12 +53,6 @@ long PeakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-void CopyFresh(const QString& from, const QString& to) {
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw std::runtime_error("cannot copy " + from.toStdString());
 }
 
 void RunIsql(const QString& database, const QString& script) {
@@ -125,23 +103,10 @@ const QString FullReadScript = QStringLiteral(
     "select count(*), sum(PAYSUM) from RPOPAYSUM_VALUES;\nselect count(*), max(BARCODE) from "
     "RPO;\nselect count(*), sum(AMOUNT) from REMITTANCE;\n");
 
-void WriteSettings(const QString& database, const Range& range) {
-    QFile ini(QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini"));
-    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write data.ini");
-    QTextStream(&ini) << "[]\nData1=" << DateText(range.first) << "\nData2=" << DateText(range.last)
-                      << "\n[Base]\nFile=" << database << "\nLogin=SYSDBA\n";
-}
-
-// Whether a count went down, where there was anything to count.
-bool Fewer(int after, int before) {
-    return before == 0 || after < before;
-}
-
 // The window as start-up makes it, on `database` with `range` in the pickers.
 struct Program {
     Program(const QString& database, const Range& range) {
-        WriteSettings(database, range);
+        const SettingsForRun settings(database, range, {QStringLiteral("SYSDBA"), QString()});
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);
         form = Form1;
@@ -487,19 +452,6 @@ void Run(const Arguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
-    TApplication application(qt);
-    try {
-        const Arguments arguments = ReadArguments(QCoreApplication::arguments());
-        application.Initialize();
-        Run(arguments);
-    } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 2;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunWindowBench(argc, argv,
+                          [](const QStringList& arguments) { Run(ReadArguments(arguments)); });
 }

@@ -123,15 +123,14 @@ void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
 }
 
 QStringList TForm1::LoadSettings(int defaultLeft, int defaultTop) {
-    return SettingsFile(SettingsLocation::OfThisProgram().FileToRead())
-        .Load(*Settings, {defaultLeft, defaultTop}, [this](SettingsFile::Placement placement) {
-            SetPosition(placement.Left, placement.Top);
-        });
+    return SettingsLocation::OfThisProgram().Reader().Load(
+        *Settings, {defaultLeft, defaultTop},
+        [this](SettingsFile::Placement placement) { SetPosition(placement.Left, placement.Top); });
 }
 
 void TForm1::SaveSettings() {
-    SettingsFile(SettingsLocation::OfThisProgram().FileToWrite())
-        .Save({Left(), Top()}, *Settings, Date1->Date(), Date2->Date());
+    SettingsLocation::OfThisProgram().Writer().Save({Left(), Top()}, *Settings, Date1->Date(),
+                                                    Date2->Date());
 }
 
 void TForm1::SpeedButton4Click(TObject* /*Sender*/) {

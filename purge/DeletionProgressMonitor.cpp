@@ -14,10 +14,12 @@ namespace {
 // Long enough for a reading under way on a working connection to end.
 constexpr std::chrono::seconds StopWait{2};
 
+// The sum of a BIGINT column is a BIGINT up to Firebird 3 and a 128-bit integer from Firebird 4
+// on, which a Firebird 3 client cannot even describe: cast back, it reads alike on both.
 QString ReadingQuery(qint64 attachmentId) {
     const auto deletesOf = [](const char* table) {
-        return QStringLiteral("coalesce(sum(iif(t.MON$TABLE_NAME = '%1', r.MON$RECORD_DELETES, "
-                              "0)), 0)")
+        return QStringLiteral("cast(coalesce(sum(iif(t.MON$TABLE_NAME = '%1', "
+                              "r.MON$RECORD_DELETES, 0)), 0) as bigint)")
             .arg(QLatin1String(table));
     };
     return QStringLiteral("select ") + deletesOf("RPOPAYSUM_VALUES") +
@@ -37,6 +39,7 @@ struct DeletionProgressMonitor::State {
     bool stopping = false;
     bool finished = false;
     DeletedRows deleted;
+    QString lastError;
     DeletionProgressMonitor::TReadingEvent onReading;
 
     // False once stopping.
@@ -50,6 +53,10 @@ struct DeletionProgressMonitor::State {
         deleted = reading;
         if (onReading && !stopping)
             onReading(reading);
+    }
+    void Fail(const QString& message) {
+        const std::lock_guard lock(mutex);
+        lastError = message;
     }
     void Finish() {
         const std::lock_guard lock(mutex);
@@ -78,9 +85,9 @@ public:
         query.SQL.Clear();
         query.SQL.Add(statement);
         query.Open();
-        const DeletedRows reading{query.FieldByName(QStringLiteral("PAYSUMS")).AsInteger(),
-                                  query.FieldByName(QStringLiteral("ITEMS")).AsInteger(),
-                                  query.FieldByName(QStringLiteral("TRANSFERS")).AsInteger()};
+        const DeletedRows reading{query.FieldByName(QStringLiteral("PAYSUMS")).AsLargeInt(),
+                                  query.FieldByName(QStringLiteral("ITEMS")).AsLargeInt(),
+                                  query.FieldByName(QStringLiteral("TRANSFERS")).AsLargeInt()};
         query.Close();
         transaction.Commit();
         return reading;
@@ -104,8 +111,9 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database, qint
         do
             state.Store(reader.Read());
         while (state.WaitFor(interval));
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
         // The deletion goes on without its progress; the last reading stays.
+        state.Fail(error.Message);
     }
 }
 
@@ -132,12 +140,18 @@ DeletedRows DeletionProgressMonitor::Deleted() const {
     return state->deleted;
 }
 
+QString DeletionProgressMonitor::LastError() const {
+    const std::lock_guard lock(state->mutex);
+    return state->lastError;
+}
+
 qint64 DeletionProgressMonitor::AttachmentOf(TIBQuery& query) {
     query.Close();
     query.SQL.Clear();
     query.SQL.Add(QStringLiteral("select CURRENT_CONNECTION as ATTACHMENT from RDB$DATABASE"));
     query.Open();
-    const qint64 id = query.FieldByName(QStringLiteral("ATTACHMENT")).AsInteger();
+    // A BIGINT from Firebird 4 on, past 2^31 on a server up long enough.
+    const qint64 id = query.FieldByName(QStringLiteral("ATTACHMENT")).AsLargeInt();
     query.Close();
     return id;
 }

@@ -23,7 +23,8 @@ struct DeletedRows {
 // connection to the same database has deleted: the engine's monitoring tables count them as
 // a statement runs, without touching it. Each reading takes a transaction of its own, since
 // the engine keeps one picture of those tables per transaction. Needs Firebird 3 or later
-// (the monitoring tables per table); where a reading fails, Deleted() keeps the last one.
+// (the monitoring tables per table). A reading that fails ends the watch: Deleted() keeps the
+// last one, and LastError() tells why.
 class DeletionProgressMonitor {
 public:
     using Database = DatabaseLogin;
@@ -46,6 +47,9 @@ public:
 
     // Any thread: the last reading (all zero before the first).
     DeletedRows Deleted() const;
+    // Any thread: why the watch stopped, the failure's message; empty while it goes on, or
+    // once it has ended without one.
+    QString LastError() const;
 
     // Whether the server of a connection keeps the monitoring tables per table (Firebird 3 on).
     static bool CanWatch(const std::optional<FirebirdVersion>& server) {

@@ -1,8 +1,12 @@
 #include "purge/ErrorAdvice.h"
 
 #include "platform/ibx/EIBError.h"
+#include "platform/ibx/EngineLockFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <ibase.h>
 #include <initializer_list>
 #include <iterator>
@@ -81,12 +85,62 @@ const QString UnexplainedDeletionFailure =
     QStringLiteral("Удаление не удалось по причине, указанной ниже.\nПокажите это сообщение "
                    "администратору базы данных.");
 
+bool Has(const EIBError& failure, long code) {
+    return std::find(failure.ErrorCodes.begin(), failure.ErrorCodes.end(), code) !=
+           failure.ErrorCodes.end();
+}
+
+bool IsLocal(const QString& databaseName) {
+    return !databaseName.isEmpty() &&
+           (databaseName.startsWith(QLatin1Char('/')) || !databaseName.contains(QLatin1Char(':')));
+}
+
+bool InLockFolder(const QString& path) {
+    const QString folder = EngineLockFolder::InUse();
+    const QString cleaned = QDir::cleanPath(path);
+    return cleaned == folder || QFileInfo(cleaned).path() == folder;
+}
+
+// What this machine refused the embedded engine, which only its administrator can put right:
+// the lock folder, the file's rights, the file held by another process. The folder or file
+// first, then what to do, the server among it, which opens the file with rights of its own.
+QString MachineRefusal(const EIBError& failure) {
+    if (!IsLocal(failure.DatabaseName))
+        return QString();
+    const QString database = QFileInfo(failure.DatabaseName).absoluteFilePath();
+    const bool refused = failure.OsError == EACCES || failure.OsError == EPERM;
+    if (refused && std::any_of(failure.Paths.begin(), failure.Paths.end(), InLockFolder)) {
+        return QStringLiteral("Нет доступа к папке блокировок Firebird %1.\nПопросите "
+                              "администратора включить вас в группу firebird или откройте базу "
+                              "через сервер: localhost:%2.")
+            .arg(EngineLockFolder::InUse(), database);
+    }
+    if (failure.Paths.isEmpty())
+        return QString();
+    const QString& file = failure.Paths.front();
+    if ((refused && Has(failure, isc_io_open_err)) || Has(failure, isc_no_priv)) {
+        return QStringLiteral("Нет прав на чтение и запись файла базы данных %1.\nПопросите "
+                              "администратора дать вам эти права или откройте базу через "
+                              "сервер: localhost:%1.")
+            .arg(file);
+    }
+    if (Has(failure, isc_already_opened)) {
+        return QStringLiteral("Файл базы данных %1 открыт другой программой.\nПовторите, когда "
+                              "она его закроет, или откройте базу через сервер: localhost:%1.")
+            .arg(file);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString ErrorAdvice(const Exception& error) {
     const auto* failure = dynamic_cast<const EIBError*>(&error);
     if (!failure)
         return QString();
+    const QString refusal = MachineRefusal(*failure);
+    if (!refusal.isEmpty())
+        return refusal;
     const char16_t* text = AdviceFor(failure->ErrorCodes, false);
     if (!text)
         text = AdviceFor(failure->ErrorCodes, true);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
+#include "platform/inifile/IniDocument.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
@@ -14,9 +15,13 @@ const QString defaultLogin = QStringLiteral("sysdba");
 
 const QString passKey = QStringLiteral("Pass");
 
-QStringList ReadPassword(const TIniFile& ini, tsys& record) {
+QStringList ReadPassword(const TIniFile& ini, SettingsFile::Owner owner, tsys& record) {
     const QString stored = ini.ReadString(baseSection, passKey, QString());
     record.UnreadablePass.clear();
+    if (owner == SettingsFile::Owner::Administrator && TDataProtection::IsSealed(stored)) {
+        record.Pass.clear();
+        return {};
+    }
     // A file may still hold the password in the clear, as older versions wrote it.
     if (!TDataProtection::IsSealed(stored)) {
         record.Pass = stored;
@@ -54,10 +59,19 @@ TDateTime ReadDate(const TIniFile& ini, const QString& key) {
 }
 } // namespace
 
-SettingsFile::SettingsFile(QString fileName) : fileName(std::move(fileName)) {}
+SettingsFile::SettingsFile(QString fileName, Owner owner)
+    : fileName(std::move(fileName)), owner(owner) {}
 
 QString SettingsFile::DefaultDatabaseFile() {
     return defaultDatabaseFile;
+}
+
+QByteArray SettingsFile::StartOfUsersFile(QByteArray defaults) {
+    IniDocument document(std::move(defaults));
+    const std::optional<QString> stored = document.Value(baseSection, passKey);
+    if (stored && TDataProtection::IsSealed(*stored))
+        document.SetValue(baseSection, passKey, QString());
+    return document.Bytes();
 }
 
 QStringList SettingsFile::Load(tsys& record, Placement defaults,
@@ -68,7 +82,7 @@ QStringList SettingsFile::Load(tsys& record, Placement defaults,
     place({left, top});
     record.File = ini.ReadString(baseSection, QStringLiteral("File"), defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
-    QStringList notices = ReadPassword(ini, record);
+    QStringList notices = ReadPassword(ini, owner, record);
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;

@@ -17,15 +17,24 @@ public:
         int Top = 0;
     };
 
-    explicit SettingsFile(QString fileName);
+    // Whose settings the file holds: the user's own, or the administrator's defaults, which a
+    // user starts from and whose sealed password, sealed with another key, is not his.
+    enum class Owner { User, Administrator };
+
+    explicit SettingsFile(QString fileName, Owner owner = Owner::User);
 
     static QString DefaultDatabaseFile();
+
+    // The administrator's defaults as the start of a user's own file: the same bytes, but for a
+    // sealed password, which was sealed with someone else's key and cannot be the user's.
+    static QByteArray StartOfUsersFile(QByteArray defaults);
 
     // Reads Left and Top and hands them to place before anything else is read, then fills the
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
     // empty and UnreadablePass keeps it. Gives what the user should be told about the
-    // password and its key, each thing once.
+    // password and its key, each thing once. The administrator's sealed password is left
+    // alone, as if there were none.
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 
@@ -37,4 +46,5 @@ public:
 
 private:
     QString fileName;
+    Owner owner;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 
+#include <QStringList>
 #include <vector>
 
 // A failure of the database components. For a failure reported by the client library the
@@ -20,4 +21,11 @@ public:
     // Every error code of the status vector in its order, the first one included: the first
     // says what failed, the later ones often why.
     std::vector<long> ErrorCodes;
+    // The operating system's error number the status vector carries (errno), 0 for none.
+    int OsError = 0;
+    // The absolute paths among the status vector's texts, in its order: the files and folders
+    // the engine names.
+    QStringList Paths;
+    // The database whose opening failed; empty for a failure of anything else.
+    QString DatabaseName;
 };

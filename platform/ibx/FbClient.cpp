@@ -18,17 +18,48 @@ QString LoadFailure(const QString& libraryName) {
         .arg(libraryName, QString::fromLocal8Bit(reason ? reason : ""));
 }
 
-// The error codes of a status vector, warnings left out. Each argument kind is followed by one
-// value, a counted string by two.
-std::vector<long> ErrorCodes(const StatusVector& status) {
-    std::vector<long> codes;
+// Calls `visit` with each argument kind of the status vector and what follows it: one value,
+// or, for a counted string, its length and then its text. Warnings are left out.
+template <class Visit> void ForEachArgument(const StatusVector& status, Visit visit) {
     std::size_t at = 0;
     while (at + 1 < status.size() && status[at] != isc_arg_end) {
-        if (status[at] == isc_arg_gds)
-            codes.push_back(static_cast<long>(status[at + 1]));
+        if (status[at] == isc_arg_warning)
+            return;
+        if (status[at] == isc_arg_cstring && at + 2 >= status.size())
+            return;
+        visit(status[at], &status[at + 1]);
         at += status[at] == isc_arg_cstring ? 3 : 2;
     }
+}
+
+// The error codes of a status vector.
+std::vector<long> ErrorCodes(const StatusVector& status) {
+    std::vector<long> codes;
+    ForEachArgument(status, [&codes](ISC_STATUS kind, const ISC_STATUS* value) {
+        if (kind == isc_arg_gds)
+            codes.push_back(static_cast<long>(value[0]));
+    });
     return codes;
+}
+
+// The status vector's error number and paths, for the advice on what the machine refused.
+void AddSystemDetails(const StatusVector& status, EIBError& error) {
+    ForEachArgument(status, [&error](ISC_STATUS kind, const ISC_STATUS* value) {
+        if (kind == isc_arg_unix && error.OsError == 0)
+            error.OsError = static_cast<int>(value[0]);
+        const char* text = nullptr;
+        if (kind == isc_arg_string || kind == isc_arg_interpreted)
+            text = reinterpret_cast<const char*>(value[0]);
+        else if (kind == isc_arg_cstring)
+            text = reinterpret_cast<const char*>(value[1]);
+        if (text == nullptr)
+            return;
+        const QString path = kind == isc_arg_cstring
+                                 ? QString::fromUtf8(text, static_cast<qsizetype>(value[0]))
+                                 : QString::fromUtf8(text);
+        if (path.startsWith(QLatin1Char('/')))
+            error.Paths.append(path);
+    });
 }
 
 } // namespace
@@ -95,8 +126,10 @@ void FbClient::Check(const StatusVector& status) const {
     const ISC_STATUS* next = status.data();
     while (interpret(line.data(), line.size(), &next) > 0)
         lines.append(QString::fromUtf8(line.data()));
-    throw EIBError(lines.join(QStringLiteral("\r\n")), sqlCode(status.data()), status[1],
+    EIBError error(lines.join(QStringLiteral("\r\n")), sqlCode(status.data()), status[1],
                    ErrorCodes(status));
+    AddSystemDetails(status, error);
+    throw error;
 }
 
 // Texts are passed with a length of 0: the library reads them up to their terminating zero,

@@ -8,10 +8,32 @@
 
 namespace {
 
+// Firebird 4's 128-bit integer, which the Firebird 3 header does not name; its bytes are the
+// compiler's own 128-bit integer.
+constexpr int SqlInt128 = 32752;
+__extension__ using Int128 = __int128;
+
 template <class Integer> qint64 Read(const QByteArray& data) {
     Integer value{};
     std::memcpy(&value, data.constData(), sizeof value);
     return value;
+}
+
+EIBError OutOfRange(const QString& name, const QString& value, int bits) {
+    return EIBError(QStringLiteral("Значение %1 поля %2 не умещается в %3-битное целое")
+                        .arg(value, name)
+                        .arg(bits));
+}
+
+QString Decimal(Int128 value) {
+    const bool negative = value < 0;
+    QString digits;
+    do {
+        const int digit = static_cast<int>(value % 10);
+        digits.prepend(QChar(u'0' + (negative ? -digit : digit)));
+        value /= 10;
+    } while (value != 0);
+    return negative ? QLatin1Char('-') + digits : digits;
 }
 
 } // namespace
@@ -21,14 +43,14 @@ TField::TField(QString name, int sqlType, int scale, QByteArray data, bool isNul
 }
 
 int TField::AsInteger() const {
-    if (isNull)
-        return 0;
-    const qint64 value = IntegerValue();
+    const qint64 value = AsLargeInt();
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw EIBError(QStringLiteral("Значение %1 поля %2 не умещается в 32-битное целое")
-                           .arg(value)
-                           .arg(name));
+        throw OutOfRange(name, QString::number(value), 32);
     return static_cast<int>(value);
+}
+
+qint64 TField::AsLargeInt() const {
+    return isNull ? 0 : IntegerValue();
 }
 
 qint64 TField::IntegerValue() const {
@@ -40,9 +62,19 @@ qint64 TField::IntegerValue() const {
             return Read<ISC_LONG>(data);
         case SQL_INT64:
             return Read<ISC_INT64>(data);
+        case SqlInt128:
+            return Int128Value();
         default:
             break;
         }
     }
     throw EIBError(QStringLiteral("Поле %1 не является целочисленным").arg(name));
+}
+
+qint64 TField::Int128Value() const {
+    Int128 value = 0;
+    std::memcpy(&value, data.constData(), sizeof value);
+    if (value < std::numeric_limits<qint64>::min() || value > std::numeric_limits<qint64>::max())
+        throw OutOfRange(name, Decimal(value), 64);
+    return static_cast<qint64>(value);
 }

@@ -10,12 +10,16 @@ public:
     // column's bytes as the client library wrote them.
     TField(QString name, int sqlType, int scale, QByteArray data, bool isNull);
 
-    // The value of a SMALLINT, INTEGER or BIGINT column without scale; NULL reads 0. A value
+    // The value of an integer column without scale (SMALLINT, INTEGER, BIGINT, and INT128, which
+    // a Firebird 4 client hands out for the sums of BIGINT columns); NULL reads 0. A value
     // outside the 32-bit range, or a column of another type, raises EIBError.
     int AsInteger() const;
+    // The same in 64 bits.
+    qint64 AsLargeInt() const;
 
 private:
     qint64 IntegerValue() const;
+    qint64 Int128Value() const;
 
     QString name;
     int sqlType;

@@ -92,9 +92,11 @@ void TIBDatabase::Attach() {
     isc_db_handle attached = 0;
     try {
         attached = attempt->Wait(std::chrono::seconds(ConnectTimeoutSeconds));
-    } catch (const Exception&) {
+    } catch (Exception& error) {
         const std::scoped_lock lock(stopGuard);
         opening.reset();
+        if (auto* failure = dynamic_cast<EIBError*>(&error))
+            failure->DatabaseName = DatabaseName;
         throw;
     }
     {

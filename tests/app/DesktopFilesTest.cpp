@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -82,54 +84,72 @@ TEST_F(DesktopFilesTest, TheSoftwareCentreDescriptionIsValidAndShowsBothPictures
 }
 
 TEST_F(DesktopFilesTest, TheIconStandsInTheThemeAtEachSize) {
-    for (const int size : {16, 32, 48}) {
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
         EXPECT_EQ(Picture(size).size(), QSize(size, size)) << size;
     }
     EXPECT_TRUE(QFile::exists(
         Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg"))));
 }
 
-bool SameColour(QRgb a, QRgb b) {
-    return qAlpha(a) == qAlpha(b) && (qAlpha(a) == 0 || (a & 0xFFFFFF) == (b & 0xFFFFFF));
+// How far apart two colours are: the largest difference of a channel, colour counting only
+// where either is not transparent.
+int Distance(QRgb a, QRgb b) {
+    const int alpha = std::abs(qAlpha(a) - qAlpha(b));
+    if (qAlpha(a) == 0 && qAlpha(b) == 0)
+        return 0;
+    return std::max({alpha, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
 }
 
-// How many pixels of `picture` differ from `drawn` read at `at(x, y)`.
-int Differing(const QImage& picture, const QImage& drawn,
-              const std::function<QPoint(int x, int y)>& at) {
+// The share of the pixels of `picture` that differ by more than `tolerance` from `drawn` read
+// at `at(x, y)`.
+double Differing(const QImage& picture, const QImage& drawn,
+                 const std::function<QPoint(int x, int y)>& at, int tolerance = 0) {
     int differing = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            differing += SameColour(picture.pixel(x, y), drawn.pixel(at(x, y))) ? 0 : 1;
-    return differing;
+            differing += Distance(picture.pixel(x, y), drawn.pixel(at(x, y))) > tolerance ? 1 : 0;
+    return double(differing) / (picture.width() * picture.height());
 }
 
-// The scalable icon drawn by librsvg at 32 and at 96 pixels is the 32 pixel picture, each of
-// its pixels one pixel or a block of three; the 48 pixel picture is that drawing read at the
-// centres of its pixels.
-TEST_F(DesktopFilesTest, TheScalableIconIsTheSameDrawing) {
-    const QString svg =
-        Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg"));
-    const auto draw = [&svg](int size) {
+QPoint Same(int x, int y) {
+    return {x, y};
+}
+
+class ScalableIconTest : public DesktopFilesTest {
+protected:
+    static QImage Drawn(int size) {
         const QString drawn = prefix->filePath(QStringLiteral("drawn-%1.png").arg(size));
         const ToolRun render =
             RunTool(QStringLiteral("rsvg-convert"),
                     {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"),
-                     QString::number(size), QStringLiteral("-o"), drawn, svg});
+                     QString::number(size), QStringLiteral("-o"), drawn,
+                     Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg"))});
         EXPECT_EQ(render.exitCode, 0) << render.output;
         return QImage(drawn).convertToFormat(QImage::Format_ARGB32);
-    };
-    const QImage at32 = draw(32);
-    const QImage at96 = draw(96);
-    ASSERT_EQ(at32.size(), QSize(32, 32));
-    ASSERT_EQ(at96.size(), QSize(96, 96));
-    const QImage picture = Picture(32);
-    EXPECT_EQ(Differing(picture, at32, [](int x, int y) { return QPoint(x, y); }), 0);
-    EXPECT_EQ(Differing(picture, at96, [](int x, int y) { return QPoint(3 * x + 1, 3 * y + 1); }),
-              0);
-    EXPECT_EQ(Differing(at96, at96, [](int x, int y) { return QPoint(x / 3 * 3, y / 3 * 3); }), 0)
-        << "the drawing at 96 pixels is not of blocks";
-    EXPECT_EQ(
-        Differing(Picture(48), at96, [](int x, int y) { return QPoint(2 * x + 1, 2 * y + 1); }), 0);
+    }
+};
+
+// librsvg draws the scalable icon as the program drew the large pictures: they are one
+// drawing, and the window's own 32 pixel picture is that drawing too.
+TEST_F(ScalableIconTest, IsTheDrawingOfThePictures) {
+    for (const int size : {64, 128, 256}) {
+        const QImage drawn = Drawn(size);
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        EXPECT_LT(Differing(Picture(size), drawn, Same, 64), 0.01) << size;
+    }
+    EXPECT_LT(Differing(Picture(32), Drawn(32), Same, 64), 0.1);
+}
+
+// Enlarged, its slanted and round edges stay smooth: the drawing at 256 pixels is not made of
+// blocks of 8, as the 32 pixel picture enlarged would be.
+TEST_F(ScalableIconTest, StaysSharpWhenEnlarged) {
+    const QImage drawn = Drawn(256);
+    const auto block = [](int x, int y) { return QPoint(x / 8 * 8, y / 8 * 8); };
+    EXPECT_GT(Differing(drawn, drawn, block), 0.02);
+    QFile svg(Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_LT(svg.readAll().count("<path"), 16);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 using namespace firebird;
 
 struct BadTarget {
-    const char* name;
+    std::string name;
     // Makes the target in the folder and returns the connection string.
     QString (*make)(const QString& folder);
     // Read when the case runs: the test server's login exists only once it has started.
@@ -30,6 +30,8 @@ struct BadTarget {
     // What the settings dialog's test says to do first, above the engine's text; none for a
     // failure the engine's codes do not tell apart from one in the middle of a run.
     const char* advice = "";
+    // Served targets are on a test server.
+    Reach reach = Reach::Embedded;
 };
 
 void PrintTo(const BadTarget& target, std::ostream* out) {
@@ -97,6 +99,7 @@ class BadTargets : public WindowFixture, public testing::WithParamInterface<BadT
 
 TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNothing) {
     const BadTarget& target = GetParam();
+    ASSERT_TRUE(UseServerOf(target.reach));
     const QString folder = dir.filePath(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString database = target.make(folder);
@@ -171,29 +174,31 @@ const char* const LoginAdvice = "Неверный логин или пароль
 // login and password look like SQL: the server must refuse them as a login, not run them.
 INSTANTIATE_TEST_SUITE_P(
     Targets, BadTargets,
-    testing::Values(
-        BadTarget{"MissingFile", Missing, TestUser, TestPassword,
-                  "I/O error during \"open\" operation for file \"%1\"\r\n"
-                  "Error while trying to open file\r\nNo such file or directory",
-                  NoDatabaseAdvice},
-        BadTarget{"AFolder", Folder, TestUser, TestPassword,
-                  "I/O error during \"read\" operation for file \"%1\"\r\n"
-                  "Error while trying to read from file\r\nIs a directory"},
-        BadTarget{"UnderAFile", UnderAFile, TestUser, TestPassword,
-                  "I/O error during \"open\" operation for file \"%1\"\r\n"
-                  "Error while trying to open file\r\nNot a directory",
-                  NoDatabaseAdvice},
-        BadTarget{"RandomBytes", RandomBytes, TestUser, TestPassword,
-                  "file %1 is not a valid database", NoDatabaseAdvice},
-        BadTarget{"EmptyFile", Empty, TestUser, TestPassword,
-                  "I/O error during \"read\" operation for file \"%1\"\r\n"
-                  "File size is less than expected"},
-        BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
-                  "Unable to complete network request to host \"127.0.0.1\".\r\n"
-                  "Failed to establish a connection.",
-                  UnreachableAdvice},
-        BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin, LoginAdvice},
-        BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin, LoginAdvice}),
-    [](const testing::TestParamInfo<BadTarget>& info) { return std::string(info.param.name); });
+    testing::ValuesIn(OnEveryServer<BadTarget>(
+        {BadTarget{"MissingFile", Missing, TestUser, TestPassword,
+                   "I/O error during \"open\" operation for file \"%1\"\r\n"
+                   "Error while trying to open file\r\nNo such file or directory",
+                   NoDatabaseAdvice},
+         BadTarget{"AFolder", Folder, TestUser, TestPassword,
+                   "I/O error during \"read\" operation for file \"%1\"\r\n"
+                   "Error while trying to read from file\r\nIs a directory"},
+         BadTarget{"UnderAFile", UnderAFile, TestUser, TestPassword,
+                   "I/O error during \"open\" operation for file \"%1\"\r\n"
+                   "Error while trying to open file\r\nNot a directory",
+                   NoDatabaseAdvice},
+         BadTarget{"RandomBytes", RandomBytes, TestUser, TestPassword,
+                   "file %1 is not a valid database", NoDatabaseAdvice},
+         BadTarget{"EmptyFile", Empty, TestUser, TestPassword,
+                   "I/O error during \"read\" operation for file \"%1\"\r\n"
+                   "File size is less than expected"},
+         BadTarget{"ClosedPort", ClosedPort, TestUser, TestPassword,
+                   "Unable to complete network request to host \"127.0.0.1\".\r\n"
+                   "Failed to establish a connection.",
+                   UnreachableAdvice},
+         BadTarget{"WrongUser", Served, SqlLikeUser, TestPassword, RefusedLogin, LoginAdvice,
+                   Reach::Firebird3Server},
+         BadTarget{"WrongPassword", Served, TestUser, SqlLikePassword, RefusedLogin, LoginAdvice,
+                   Reach::Firebird3Server}})),
+    [](const testing::TestParamInfo<BadTarget>& info) { return info.param.name; });
 
 } // namespace

@@ -55,16 +55,17 @@ QString SqlText(QString text) {
     return '\'' + text.replace('\'', QStringLiteral("''")) + '\'';
 }
 
-struct Reach {
-    const char* name;
-    bool throughServer;
-    // Through the server only the test user gets in.
-    QString login;
+// The embedded engine takes any login, so it gets one that looks like SQL; through a server
+// only the test user gets in.
+struct Login {
+    QString user;
     QString password;
 };
 
-void PrintTo(const Reach& reach, std::ostream* out) {
-    *out << reach.name;
+Login LoginFor(Reach reach) {
+    if (ThroughServer(reach))
+        return {testserver::User(), testserver::Password()};
+    return {QStringLiteral("X' OR 1=1 --"), QStringLiteral("' OR '1'='1'; delete from RPO; --")};
 }
 
 class HostileSettings : public WindowFixture, public testing::WithParamInterface<Reach> {
@@ -72,7 +73,7 @@ protected:
     // The tricky fixture with the engine's log, under the hostile folder and file names.
     QString Database(const QString& path) const {
         const QString script = FixtureScript(QStringLiteral("tricky")) + EngineLog;
-        if (!GetParam().throughServer) {
+        if (!ThroughServer(GetParam())) {
             CreateDatabase(path, script);
             return path;
         }
@@ -87,8 +88,10 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
     const QString folder = dir.filePath(HostileFolder);
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = folder + '/' + HostileFile;
+    ASSERT_TRUE(UseServerOf(GetParam()));
     const QString database = Database(path);
-    WriteIniFor(database, GetParam().login, GetParam().password);
+    const Login login = LoginFor(GetParam());
+    WriteIniFor(database, login.user, login.password);
     CreateWindows();
     EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
     EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=%1/%2")
@@ -107,13 +110,13 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
     // Every attachment came under the path and the login as typed (the engine keeps user
     // names in upper case), but isql's own as SYSDBA.
     const QString asTyped = QStringLiteral("ATTACHMENT_NAME = %1 and USER_NAME = %2")
-                                .arg(SqlText(path), SqlText(GetParam().login.toUpper()));
+                                .arg(SqlText(path), SqlText(login.user.toUpper()));
     EXPECT_GT(Count(database, QStringLiteral("CONNECT_LOG where ") + asTyped), 0);
     EXPECT_EQ(
         Count(database,
               QStringLiteral("CONNECT_LOG where not (%1) and USER_NAME <> 'SYSDBA'").arg(asTyped)),
         0);
-    // The window runs the loop form on the tests' Firebird 3.
+    // The window runs the loop form on Firebird 3 and 4.
     const auto statements =
         PurgeStatements(tricky::MainFirst, tricky::MainLast, PurgeForm::OneItemLoop);
     EXPECT_EQ(Count(database, QStringLiteral("STATEMENT_LOG")), statements.size());
@@ -124,11 +127,6 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
             << statement.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reaches, HostileSettings,
-    testing::Values(Reach{"Embedded", false, QStringLiteral("X' OR 1=1 --"),
-                          QStringLiteral("' OR '1'='1'; delete from RPO; --")},
-                    Reach{"Server", true, testserver::User(), testserver::Password()}),
-    [](const testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reaches, HostileSettings, testing::ValuesIn(EveryReach), ReachCaseName);
 
 } // namespace

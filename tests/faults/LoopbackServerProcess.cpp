@@ -1,7 +1,7 @@
 #include "tests/faults/LoopbackServerProcess.h"
 
 #include "tests/faults/ProjectTool.h"
-#include "tests/support/TestConfig.h"
+#include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -15,23 +15,30 @@ namespace {
 
 constexpr int GoneWithinMs = 10'000;
 
-// tools/fbserver for the state folder the tests read.
+// tools/fbserver for the server in use and the state folder the tests read.
 QProcessEnvironment ServerEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FBSERVER_STATE_DIR"),
-                       QString::fromUtf8(testconfig::ServerStateDir));
+    environment.insert(QStringLiteral("FBSERVER_STATE_DIR"), testserver::StateDir());
     return environment;
+}
+
+QString FbServer(const QString& command) {
+    return RunProjectTool(QStringLiteral("fbserver"),
+                          testserver::EngineArguments() + QStringList{command},
+                          ServerEnvironment());
 }
 
 pid_t RunningServer() {
     QString status;
     try {
-        status = RunProjectTool(QStringLiteral("fbserver"), {QStringLiteral("status")},
-                                ServerEnvironment());
+        status = FbServer(QStringLiteral("status"));
     } catch (const std::runtime_error& error) {
-        throw std::runtime_error(std::string("the loopback server does not run: start it with "
-                                             "tools/fbserver start\n") +
-                                 error.what());
+        throw std::runtime_error("the loopback server does not run: start it with " +
+                                 (QStringList{QStringLiteral("tools/fbserver")} +
+                                  testserver::EngineArguments() + QStringList{"start"})
+                                     .join(' ')
+                                     .toStdString() +
+                                 "\n" + error.what());
     }
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("running \\(pid (\\d+)\\), port \\d+ answers"))
@@ -73,6 +80,6 @@ void LoopbackServerProcess::WaitGone() const {
 
 void LoopbackServerProcess::Restart() {
     WaitGone();
-    RunProjectTool(QStringLiteral("fbserver"), {QStringLiteral("start")}, ServerEnvironment());
+    FbServer(QStringLiteral("start"));
     restarted = true;
 }

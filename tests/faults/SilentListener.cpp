@@ -1,6 +1,6 @@
 #include "tests/faults/SilentListener.h"
 
-#include "tests/faults/LoopbackSocket.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -7,7 +7,6 @@
 #include "platform/ibx/EIBError.h"
 #include "platform/ibx/TIBDatabase.h"
 #include "tests/faults/SilentListener.h"
-#include "tests/faults/TcpRelay.h"
 #include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
@@ -16,6 +15,7 @@
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/SlowWork.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 #include <QTest>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -144,12 +145,14 @@ TEST_F(SilentNetwork, AnUnansweredTestGivesUpByItselfAndSaysWhy) {
     EXPECT_LT(took.elapsed(), 20'000);
 }
 
-// The tricky fixture on the test server, reached through a relay.
-class StalledNetwork : public SilentNetwork {
+// The tricky fixture on a test server, reached through a relay.
+class StalledNetworkFixture : public SilentNetwork {
 protected:
+    virtual Reach Server() const = 0;
+
     void SetUp() override {
         SilentNetwork::SetUp();
-        ASSERT_TRUE(testserver::Answers());
+        ASSERT_TRUE(UseServerOf(Server()));
         const QString path = dir.filePath(QStringLiteral("served.fdb"));
         served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
         relay.emplace(testserver::Port());
@@ -181,7 +184,17 @@ protected:
     std::optional<HeldLock> lock;
 };
 
-class StalledDeletion : public StalledNetwork, public testing::WithParamInterface<StopBy> {};
+class StalledNetwork : public StalledNetworkFixture, public testing::WithParamInterface<Reach> {
+protected:
+    Reach Server() const override { return GetParam(); }
+};
+
+class StalledDeletion : public StalledNetworkFixture,
+                        public testing::WithParamInterface<std::tuple<StopBy, Reach>> {
+protected:
+    Reach Server() const override { return std::get<Reach>(GetParam()); }
+    static StopBy Way() { return std::get<StopBy>(GetParam()); }
+};
 
 // The delete waits for an item another client holds when the network goes quiet: the stop
 // can reach the server no more.
@@ -194,8 +207,8 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     const ProgressWatch stop(ItemsStep, [&](TProgressDialog& dialog) {
         QTest::qWait(300);
         relay->Freeze();
-        Stop(dialog, GetParam(), form1.get());
-        if (GetParam() != StopBy::CloseBox)
+        Stop(dialog, Way(), form1.get());
+        if (Way() != StopBy::CloseBox)
             boxes.emplace();
     });
     ConfirmDeletion();
@@ -203,7 +216,7 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     ASSERT_TRUE(stop.Seen()) << "the deletes never showed";
     EXPECT_LT(SinceTheStop(), StopBoundMs);
     QTest::qWait(100);
-    EXPECT_EQ(form1->isVisible(), GetParam() != StopBy::CloseBox);
+    EXPECT_EQ(form1->isVisible(), Way() != StopBy::CloseBox);
     if (boxes) {
         EXPECT_EQ(boxes->Seen(),
                   QStringList{QStringLiteral("Удаление отменено, ничего не удалено.")});
@@ -213,10 +226,15 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StalledDeletion,
-                         testing::Values(StopBy::Escape, StopBy::Button, StopBy::CloseBox),
-                         StopName);
+                         testing::Combine(testing::Values(StopBy::Escape, StopBy::Button,
+                                                          StopBy::CloseBox),
+                                          testing::ValuesIn(ServerReaches)),
+                         [](const testing::TestParamInfo<std::tuple<StopBy, Reach>>& info) {
+                             return StopName({std::get<StopBy>(info.param), info.index}) + "_" +
+                                    ReachName(std::get<Reach>(info.param));
+                         });
 
-TEST_F(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
+TEST_P(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     const ProgressWatch stop(
@@ -230,7 +248,7 @@ TEST_F(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
     ExpectEveryRow();
 }
 
-TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
+TEST_P(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     relay->Freeze();
@@ -257,7 +275,7 @@ TEST_F(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCount
 // the connection is closed: the rows are gone, and the deletion is reported as the success it
 // is. (Firebird 3's client takes a close over a lost connection for done; a client that reports
 // it must not turn the deletion into a failure either.)
-TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
+TEST_P(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     RunScript(served, slowwork::CommitScript());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
@@ -274,6 +292,8 @@ TEST_F(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
 }
 
+INSTANTIATE_TEST_SUITE_P(Servers, StalledNetwork, testing::ValuesIn(ServerReaches), ReachCaseName);
+
 // The commit takes its three seconds on the server. The network drops the connection in the
 // middle of it, or else holds back the server's answer and then drops it: the program cannot
 // know whether the server committed (it did not in the first case, and did in the second). It
@@ -289,14 +309,17 @@ void PrintTo(const LostCommit& lost, std::ostream* out) {
     *out << lost.name;
 }
 
-class CommitOverALostNetwork : public StalledNetwork,
-                               public testing::WithParamInterface<LostCommit> {};
+class CommitOverALostNetwork : public StalledNetworkFixture,
+                               public testing::WithParamInterface<std::tuple<LostCommit, Reach>> {
+protected:
+    Reach Server() const override { return std::get<Reach>(GetParam()); }
+};
 
 TEST_P(CommitOverALostNetwork, IsToldAsUnknown) {
     RunScript(served, slowwork::CommitScript());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
-    const LostCommit& lost = GetParam();
+    const LostCommit& lost = std::get<LostCommit>(GetParam());
     const ProgressWatch dropped(QStringLiteral("Сохранение изменений…"), [&](TProgressDialog&) {
         if (lost.freezeMs) {
             QTest::qWait(*lost.freezeMs);
@@ -322,12 +345,15 @@ TEST_P(CommitOverALostNetwork, IsToldAsUnknown) {
         << testing::PrintToString(rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, CommitOverALostNetwork,
-                         testing::Values(LostCommit{"DroppedMidway", std::nullopt, 500},
-                                         LostCommit{"AnswerHeldBackThenDropped", 300, 4500}),
-                         [](const testing::TestParamInfo<LostCommit>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CommitOverALostNetwork,
+    testing::Combine(testing::Values(LostCommit{"DroppedMidway", std::nullopt, 500},
+                                     LostCommit{"AnswerHeldBackThenDropped", 300, 4500}),
+                     testing::ValuesIn(ServerReaches)),
+    [](const testing::TestParamInfo<std::tuple<LostCommit, Reach>>& info) {
+        return std::string(std::get<LostCommit>(info.param).name) + "_" +
+               ReachName(std::get<Reach>(info.param));
+    });
 
 // The component itself: an opening that hangs is given up by a stop from another thread, and
 // the attempt left behind ends by itself once the server lets the connection go.

@@ -324,18 +324,6 @@ TEST_F(MainWindow, ClosesEvenWhenDataIniCannotBeWritten) {
     EXPECT_FALSE(form1->isVisible());
 }
 
-TEST_F(MainWindow, WrongPasswordOnTheServerPaintsThePathRedWithoutADialog) {
-    const QString path = dir.filePath(QStringLiteral("server.fdb"));
-    const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
-    WriteIniFor(database, testserver::User(), QStringLiteral("wrong"));
-    const UnexpectedModalWatch watch;
-    CreateWindows();
-    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
-    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
-    EXPECT_FALSE(form1->TestConnection());
-    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
-}
-
 // An earlier failure can leave the connection open, on another database than the settings
 // name. The embedded engine holds a file it has open for this process alone, so isql reaching
 // that database afterwards shows the connection was closed.
@@ -362,7 +350,23 @@ TEST_F(MainWindow, TestingWithAConnectionLeftOpenClosesItAndTestsTheSettingsAfre
     }
 }
 
-TEST_F(MainWindow, CountsAndDeletesThroughTheServer) {
+class MainWindowOnAServer : public MainWindow, public testing::WithParamInterface<Reach> {};
+
+TEST_P(MainWindowOnAServer, AWrongPasswordPaintsThePathRedWithoutADialog) {
+    ASSERT_TRUE(UseServerOf(GetParam()));
+    const QString path = dir.filePath(QStringLiteral("server.fdb"));
+    const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+    WriteIniFor(database, testserver::User(), QStringLiteral("wrong"));
+    const UnexpectedModalWatch watch;
+    CreateWindows();
+    EXPECT_EQ(form1->Label1->Font()->Color(), clRed);
+    EXPECT_TRUE(form1->Label4->Caption().isEmpty());
+    EXPECT_FALSE(form1->TestConnection());
+    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
+}
+
+TEST_P(MainWindowOnAServer, CountsAndDeletes) {
+    ASSERT_TRUE(UseServerOf(GetParam()));
     const QString path = dir.filePath(QStringLiteral("server.fdb"));
     const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
     WriteIniFor(database, testserver::User(), testserver::Password());
@@ -375,6 +379,9 @@ TEST_F(MainWindow, CountsAndDeletesThroughTheServer) {
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
               tricky::MainSurvivingRpo);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, MainWindowOnAServer, testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
 
 TEST_F(MainWindow, TheLoginGoesOutAsTwoParameterLinesEvenWhenEmpty) {
     const QString database = TrickyDatabase();

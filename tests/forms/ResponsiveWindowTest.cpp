@@ -1,9 +1,10 @@
 // The main window's database work made slow on purpose: by a row that another client keeps
 // locked, by a commit that takes seconds, or by items that take seconds to read. The window
 // keeps painting while no other handler runs; the deletion can be stopped in each of its steps
-// (with the embedded engine and through the loopback server), which deletes nothing, but not
-// once its commit has begun; a slow refresh can be stopped too; and closing the window during
-// a deletion stops it and closes the ordinary way.
+// (with the embedded engine and through each test server), which deletes nothing, but not
+// once its commit has begun; a slow refresh can be stopped too; a progress monitor that fails
+// leaves the steps; and closing the window during a deletion stops it and closes the ordinary
+// way.
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "purge/PurgeStatements.h"
@@ -34,8 +35,6 @@ namespace {
 
 using namespace firebird;
 namespace concurrent = firebird::concurrent;
-
-enum class Reach { Embedded, Server };
 
 const QString ItemsStep = QStringLiteral("Удаление РПО…");
 const QString LockItem = QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160");
@@ -69,10 +68,10 @@ class ResponsiveWindow : public WindowFixture {
 protected:
     // The tricky fixture, with the embedded engine or on the loopback server, in data.ini.
     void UseTricky(Reach reach) {
-        if (reach == Reach::Embedded) {
+        ASSERT_TRUE(UseServerOf(reach));
+        if (!ThroughServer(reach)) {
             database = TrickyDatabase();
         } else {
-            ASSERT_TRUE(testserver::Answers());
             user = testserver::User();
             password = testserver::Password();
             database = CreateServerDatabase(dir.filePath(QStringLiteral("served.fdb")),
@@ -140,7 +139,7 @@ TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns
 }
 
 struct StepCase {
-    const char* name;
+    std::string name;
     Reach reach;
     const char* lockingStatement;
     const char* step;
@@ -184,22 +183,22 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
 // loop meets, so no item has gone yet.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResponsiveWindowCancel,
-    ::testing::Values(StepCase{"PaySums", Reach::Embedded,
-                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                               "Удаление РПО…"},
-                      StepCase{"Items", Reach::Embedded,
-                               "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
-                      StepCase{"Transfers", Reach::Embedded,
-                               "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
-                               "Удаление переводов…"},
-                      StepCase{"PaySumsThroughTheServer", Reach::Server,
-                               "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                               "Удаление РПО…"},
-                      StepCase{"ItemsThroughTheServer", Reach::Server,
-                               "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
-                      StepCase{"TransfersThroughTheServer", Reach::Server,
-                               "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
-                               "Удаление переводов…"}),
+    ::testing::ValuesIn(OnEveryServer<StepCase>(
+        {StepCase{"PaySums", Reach::Embedded,
+                  "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
+                  "Удаление РПО…"},
+         StepCase{"Items", Reach::Embedded, "update RPO set MASS = MASS + 1 where ID = 160",
+                  "Удаление РПО…"},
+         StepCase{"Transfers", Reach::Embedded,
+                  "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1", "Удаление переводов…"},
+         StepCase{"PaySumsThroughTheServer", Reach::Firebird3Server,
+                  "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
+                  "Удаление РПО…"},
+         StepCase{"ItemsThroughTheServer", Reach::Firebird3Server,
+                  "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
+         StepCase{"TransfersThroughTheServer", Reach::Firebird3Server,
+                  "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
+                  "Удаление переводов…"}})),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
 class ResponsiveWindowProgress : public ResponsiveWindow,
@@ -228,8 +227,8 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     QAccessible::Role role = QAccessible::NoRole;
     QVariant read;
     const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
-        // The step shows from the loop's start, the bar from the first reading.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->isVisible(); }, 5000));
+        // The step shows from the loop's start; the bar from the first reading.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 7; }, 5000));
         maximum = dialog.ProgressBar->maximum();
         value = dialog.ProgressBar->value();
         line = dialog.ProgressLabel->Caption();
@@ -256,11 +255,59 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, ResponsiveWindowProgress,
-                         ::testing::Values(Reach::Embedded, Reach::Server),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Embedded ? "Embedded" : "Server";
-                         });
+// The monitor's own connection ended from outside once it has read, as an administrator may end
+// it: the watch stops, the bar stays where the last reading left it, and the deletion goes on
+// through its steps to its end, the time counting on.
+TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEnds) {
+    UseTricky(GetParam());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    LockRow(LockItem);
+    std::optional<HeldLock> transferLock;
+    transferLock.emplace(database,
+                         QStringLiteral("update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1"),
+                         user, password);
+    std::optional<MessageBoxWatch> boxes;
+    const ProgressWatch items(ItemsStep, [&](TProgressDialog& dialog) {
+        boxes.emplace();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 7; }, 5000))
+            << "no reading came";
+        IbxConnection administrator;
+        administrator.Open(database, user, password);
+        // The newest attachment is the monitor's, which connects once the deletion runs.
+        administrator.Execute(QStringLiteral(
+            "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = (select max(MON$ATTACHMENT_ID) "
+            "from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID <> "
+            "current_connection)"));
+        administrator.Transaction.Commit();
+        QTest::qWait(1500);
+        lock->Release();
+    });
+    QString elapsedAtTransfers;
+    int barAtTransfers = -1;
+    const ProgressWatch transfers(
+        QStringLiteral("Удаление переводов…"), [&](TProgressDialog& dialog) {
+            elapsedAtTransfers = dialog.TimeLabel->Caption();
+            // Long enough for two readings of a monitor still there.
+            QTest::qWait(1200);
+            EXPECT_NE(dialog.TimeLabel->Caption(), elapsedAtTransfers) << "the time stood still";
+            barAtTransfers = dialog.ProgressBar->value();
+            transferLock->Release();
+        });
+    const qint64 took = DeleteConfirmed();
+    ASSERT_TRUE(items.Seen()) << "the deletion never showed its items' step";
+    ASSERT_TRUE(transfers.Seen()) << "the steps stopped with the monitor";
+    EXPECT_LT(took, 3 * HeldLock::BoundSeconds * 1000);
+    EXPECT_EQ(barAtTransfers, 7) << "a reading came after the monitor's connection had gone";
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    lock.reset();
+    transferLock.reset();
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, ResponsiveWindowProgress, ::testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds) {
     UseTricky(Reach::Embedded);
@@ -410,8 +457,11 @@ const QString SlowItemsScript = QStringLiteral(
     "create view RPO (ID, DOCDATE, PARENT_ID, REMITTANCE_ID) as\n"
     "  select ID, DOCDATE, PARENT_ID, REMITTANCE_ID from SLOW_ITEMS;\n");
 
-TEST_F(ResponsiveWindow, ARefreshThroughASlowServerCanBeStoppedAndLeavesTheStatusLineEmpty) {
-    ASSERT_TRUE(testserver::Answers());
+class ResponsiveWindowSlowServer : public ResponsiveWindow,
+                                   public ::testing::WithParamInterface<Reach> {};
+
+TEST_P(ResponsiveWindowSlowServer, ARefreshCanBeStoppedAndLeavesTheStatusLineEmpty) {
+    ASSERT_TRUE(UseServerOf(GetParam()));
     database = CreateServerDatabase(dir.filePath(QStringLiteral("slow.fdb")), SlowItemsScript);
     WriteIniFor(database, testserver::User(), testserver::Password());
     std::optional<MessageBoxWatch> boxes;
@@ -430,6 +480,9 @@ TEST_F(ResponsiveWindow, ARefreshThroughASlowServerCanBeStoppedAndLeavesTheStatu
     QTest::qWait(100);
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ResponsiveWindowSlowServer, ::testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
 
 void PostKey(QWidget* receiver, QEvent::Type type, bool autoRepeat) {
     QCoreApplication::postEvent(

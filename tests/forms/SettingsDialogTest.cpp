@@ -232,7 +232,10 @@ TEST_F(SettingsDialog, ValuesThatDoNotWorkAreSavedAllTheSame) {
     EXPECT_TRUE(form1->Label4->Caption().isEmpty());
 }
 
-TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheSettings) {
+class SettingsDialogOnAServer : public SettingsDialog, public testing::WithParamInterface<Reach> {};
+
+TEST_P(SettingsDialogOnAServer, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheSettings) {
+    ASSERT_TRUE(UseServerOf(GetParam()));
     const QString path = dir.filePath(QStringLiteral("server.fdb"));
     const QString database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
     WriteIniFor(TrickyDatabase());
@@ -293,6 +296,9 @@ TEST_F(SettingsDialog, TheTestButtonReportsSuccessThenFailureWithoutTouchingTheS
 
 // Keyboard alone: the dialog opens with the gear's key, its two speed buttons answer to the
 // keys their hints name without taking the focus, and Enter presses the focused button.
+INSTANTIATE_TEST_SUITE_P(Servers, SettingsDialogOnAServer, testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
+
 TEST_F(SettingsDialog, TheKeyboardReachesEveryButton) {
     WriteIniFor(TrickyDatabase());
     CreateWindows();

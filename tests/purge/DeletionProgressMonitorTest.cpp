@@ -1,5 +1,6 @@
-// The progress monitor against a real deletion on a real database, embedded and through the
-// test server: what it reads while the deletion stands half done, and at its end.
+// The progress monitor against a real deletion on a real database, embedded and through each
+// test server: what it reads while the deletion stands half done, at its end, and once its own
+// connection is gone.
 #include "purge/DeletionProgressMonitor.h"
 
 #include "platform/ibx/EIBError.h"
@@ -8,10 +9,12 @@
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -80,20 +83,18 @@ struct Connection {
     }
 };
 
-enum class Reach { Embedded, Server };
-
 class DeletionProgressMonitorTest : public testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(UseServerOf(GetParam()));
         const QString path = folder.filePath(QStringLiteral("progress.fdb"));
-        if (GetParam() == Reach::Embedded) {
-            firebird::CreateDatabase(path, Rows());
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        } else {
-            ASSERT_TRUE(testserver::Answers());
+        if (ThroughServer(GetParam())) {
             login = {firebird::CreateServerDatabase(path, Rows()), testserver::User(),
                      testserver::Password()};
+        } else {
+            firebird::CreateDatabase(path, Rows());
+            login = {path, QStringLiteral("SYSDBA"), QString()};
         }
     }
 
@@ -173,11 +174,49 @@ TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
     watched.transaction.Rollback();
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest,
-                         testing::Values(Reach::Embedded, Reach::Server),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Embedded ? "Embedded" : "Server";
-                         });
+// A reading that fails ends the watch with the failure's message, and the last reading stays:
+// here its own connection is ended from outside, as an administrator may end it.
+TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
+    Connection watched(login);
+    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(watched.query);
+    std::atomic<int> readings = 0;
+    // A reading the connection is ended under may wait for an answer that never comes (Firebird
+    // 4's client on Firebird 4); one long interval lets it end between two readings.
+    constexpr auto idle = 1000ms;
+    const DeletionProgressMonitor monitor(login, attachment, idle,
+                                          [&](const DeletedRows&) { ++readings; });
+    watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
+    ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
+    EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
+    const int before = readings;
+    QElapsedTimer next;
+    next.start();
+    while (readings == before && next.elapsed() < 3 * idle.count())
+        std::this_thread::sleep_for(Interval);
+    // The watching thread counts on meanwhile.
+    // cppcheck-suppress knownConditionTrueFalse
+    ASSERT_GT(readings, before);
+
+    Connection administrator(login);
+    administrator.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                                         "and MON$ATTACHMENT_ID not in (current_connection, %1)")
+                              .arg(attachment));
+    administrator.transaction.Commit();
+    QElapsedTimer timer;
+    timer.start();
+    while (monitor.LastError().isEmpty() && timer.elapsed() < 10000)
+        std::this_thread::sleep_for(Interval);
+    EXPECT_FALSE(monitor.LastError().isEmpty()) << "the failure left no trace";
+    const int seen = readings;
+    watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 6"));
+    std::this_thread::sleep_for(2 * idle);
+    EXPECT_EQ(readings, seen) << "the watch went on";
+    EXPECT_EQ(monitor.Deleted(), (DeletedRows{2, 0, 0}));
+    watched.transaction.Rollback();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest, testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 // A database it cannot open leaves the monitor at zero and lets it go at once.
 TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndStops) {
@@ -190,6 +229,8 @@ TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAn
             1, Interval);
         std::this_thread::sleep_for(10 * Interval);
         EXPECT_EQ(monitor.Deleted(), DeletedRows{});
+        EXPECT_TRUE(monitor.LastError().contains(QStringLiteral("missing.fdb")))
+            << monitor.LastError();
     }
     EXPECT_LT(timer.elapsed(), 1500);
 }

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -46,11 +47,9 @@ const QString NotTheHostDatabase =
                    "к базе данных в настройках.");
 const QString Cancelled = QStringLiteral("Операция прервана.\nПовторите её.");
 
-using Reach = ItemsDatabase::Reach;
-
 // A failure the engine raises, caused afresh in a folder of the test's own.
 struct EngineFailure {
-    const char* name;
+    std::string name;
     Reach reach;
     std::function<void(ItemsDatabase& items, const QString& user, const QString& password)> cause;
     QString advice;
@@ -63,7 +62,7 @@ void OpenWithTransaction(IbxConnection& connection, const ItemsDatabase& items, 
     connection.Open(items.Name(), user, password);
 }
 
-const EngineFailure EngineFailures[] = {
+const std::vector<EngineFailure> EngineFailures = OnEveryServer<EngineFailure>({
     {"ServerNotListening", Reach::Embedded,
      [](ItemsDatabase&, const QString&, const QString&) {
          IbxConnection connection;
@@ -89,13 +88,13 @@ const EngineFailure EngineFailures[] = {
          connection.Open(path);
      },
      NoDatabaseFile},
-    {"WrongPassword", Reach::Server,
+    {"WrongPassword", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          IbxConnection connection;
          connection.Open(items.Name(), user, password + QStringLiteral("-wrong"));
      },
      WrongLogin},
-    {"UnknownUser", Reach::Server,
+    {"UnknownUser", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString&, const QString& password) {
          IbxConnection connection;
          connection.Open(items.Name(), QStringLiteral("NOBODY_HERE"), password);
@@ -134,7 +133,7 @@ const EngineFailure EngineFailures[] = {
      },
      ChangedOrHeld},
     // A table reserved for the deletion while another user has written it and not yet ended.
-    {"ReservationTimeout", Reach::Server,
+    {"ReservationTimeout", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
                              user, password);
@@ -157,7 +156,7 @@ const EngineFailure EngineFailures[] = {
          connection.Execute(QStringLiteral("delete from items"));
      },
      ReferredTo},
-    {"LockConflictWithoutWaiting", Reach::Server,
+    {"LockConflictWithoutWaiting", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
                              user, password);
@@ -174,7 +173,7 @@ const EngineFailure EngineFailures[] = {
          connection.Integer(QStringLiteral("select count(*) as n from rpo"));
      },
      NotTheHostDatabase},
-    {"MissingColumn", Reach::Server,
+    {"MissingColumn", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          IbxConnection connection;
          connection.Open(items.Name(), user, password);
@@ -197,7 +196,7 @@ const EngineFailure EngineFailures[] = {
          deleting.get();
      },
      Cancelled},
-};
+});
 
 class ErrorAdviceForEngineFailure : public ::testing::TestWithParam<EngineFailure> {};
 
@@ -205,8 +204,8 @@ TEST_P(ErrorAdviceForEngineFailure, SaysWhatToDoFirstAndKeepsTheEnginesText) {
     const EngineFailure& failure = GetParam();
     QString user = QStringLiteral("SYSDBA");
     QString password;
-    if (failure.reach == Reach::Server) {
-        ASSERT_TRUE(testserver::Answers());
+    ASSERT_TRUE(UseServerOf(failure.reach));
+    if (ThroughServer(failure.reach)) {
         user = testserver::User();
         password = testserver::Password();
     }
@@ -268,6 +267,30 @@ TEST(ErrorAdvice, AFailedDeletionSaysFirstThatNothingWasDeleted) {
               QStringLiteral("Ничего не удалено.\nУдаление не удалось по причине, указанной "
                              "ниже.\nПокажите это сообщение администратору базы данных.\n\n"
                              "engine text"));
+}
+
+// The file a server cannot open is the server's business: what this machine refused is told
+// only for a file the embedded engine opened here (EmbeddedUsersTest causes each refusal).
+TEST(ErrorAdvice, NamesWhatTheMachineRefusedOnlyForALocalFile) {
+    const struct {
+        QString databaseName;
+        QString advice;
+    } cases[] = {
+        {QStringLiteral("/srv/zhtl.fdb"),
+         QStringLiteral("Нет прав на чтение и запись файла базы данных /srv/zhtl.fdb.\nПопросите "
+                        "администратора дать вам эти права или откройте базу через сервер: "
+                        "localhost:/srv/zhtl.fdb.")},
+        {QStringLiteral("zhtl:/srv/zhtl.fdb"), NoDatabaseFile},
+        {QStringLiteral("localhost/3050:/srv/zhtl.fdb"), NoDatabaseFile},
+    };
+    for (const auto& each : cases) {
+        EIBError error(QStringLiteral("engine text"), 0, isc_io_error,
+                       {isc_io_error, isc_io_open_err});
+        error.OsError = EACCES;
+        error.Paths = QStringList{QStringLiteral("/srv/zhtl.fdb")};
+        error.DatabaseName = each.databaseName;
+        EXPECT_EQ(ErrorAdvice(error), each.advice) << each.databaseName.toStdString();
+    }
 }
 
 TEST(ErrorAdvice, AFailureWithoutAdviceKeepsItsMessageAlone) {

@@ -190,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"Firebird2_1", FirebirdVersion{2, 1}, PurgeForm::SeparateDeletes},
                     FormCase{"Firebird2_5", FirebirdVersion{2, 5}, PurgeForm::OneItemLoop},
                     FormCase{"Firebird3_0", FirebirdVersion{3, 0}, PurgeForm::OneItemLoop},
+                    FormCase{"Firebird4_0", FirebirdVersion{4, 0}, PurgeForm::OneItemLoop},
                     FormCase{"Firebird5_0", FirebirdVersion{5, 0}, PurgeForm::OneItemLoop}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 

@@ -110,7 +110,7 @@ TEST_F(LockedFolderTest, InAWritableFolderTheFileIsStillReplacedWhole) {
 } // namespace
 
 int main(int argc, char** argv) {
-    unprivileged::GiveUpRoot();
+    unprivileged::GiveUpRoot(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

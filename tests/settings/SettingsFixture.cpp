@@ -37,13 +37,16 @@ void SettingsFixture::TearDown() {
 }
 
 LoadedSettings SettingsFixture::Load(const QString& ini) {
+    return Load(SettingsFile(ini));
+}
+
+LoadedSettings SettingsFixture::Load(const SettingsFile& file) {
     tsys record;
     LoadedSettings loaded;
-    loaded.Notices =
-        SettingsFile(ini).Load(record, DefaultPlace, [&loaded](SettingsFile::Placement at) {
-            loaded.Left = at.Left;
-            loaded.Top = at.Top;
-        });
+    loaded.Notices = file.Load(record, DefaultPlace, [&loaded](SettingsFile::Placement at) {
+        loaded.Left = at.Left;
+        loaded.Top = at.Top;
+    });
     loaded.File = record.File;
     loaded.Login = record.Login;
     loaded.Pass = record.Pass;

@@ -53,8 +53,9 @@ protected:
     QString IniPath() const { return dir.filePath(QStringLiteral("data.ini")); }
     QString KeyPath() const { return dir.filePath(QStringLiteral("xdg/rpo-purge/key")); }
 
-    // What a program started now would read from `ini`.
+    // What a program started now would read from `ini`, or from `file`.
     static LoadedSettings Load(const QString& ini);
+    static LoadedSettings Load(const SettingsFile& file);
     LoadedSettings Load() const { return Load(IniPath()); }
     // What the program writes on closing with these settings.
     static void Save(const QString& ini, const LoadedSettings& settings);

@@ -5,9 +5,11 @@
 #include "settings/SettingsLocation.h"
 
 #include "platform/inifile/EIniFileException.h"
+#include "platform/protect/TDataProtection.h"
 #include "tests/settings/SettingsFixture.h"
 #include "tests/settings/UnprivilegedUser.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -58,7 +60,7 @@ protected:
     SettingsLocation Location() const { return {Folder(), dir.filePath(QStringLiteral("config"))}; }
 
     // A pass of the program: the location is chosen afresh each time, as the window does.
-    LoadedSettings Run() const { return Load(Location().FileToRead()); }
+    LoadedSettings Run() const { return Load(Location().Reader()); }
     void Close(const LoadedSettings& settings) const { Save(Location().FileToWrite(), settings); }
 
     // The folder takes no new file; data.ini in it, if any, may not be written.
@@ -219,6 +221,130 @@ TEST_F(SettingsLocationTest, AUsersFolderThatCannotBeMadeFailsTheSaveNamingTheFi
     EXPECT_EQ(Run(), administratorsSettings);
 }
 
+// A password the administrator sealed with his own key, as his own data.ini holds it.
+QString AdministratorsSealedPassword(const QString& folder) {
+    return TDataProtection(folder + QStringLiteral("/administrators-key"))
+        .Protect(QStringLiteral("пароль администратора"));
+}
+
+TEST_F(SettingsLocationTest, ASealedPasswordInTheAdministratorsFileIsNotTheUsers) {
+    const QString sealed = AdministratorsSealedPassword(dir.path());
+    ASSERT_NO_FATAL_FAILURE(Lock(administratorsFile + "Pass=" + sealed.toLatin1() + "\n"));
+    EXPECT_EQ(Run(), administratorsSettings);
+    Close(Run());
+
+    const QByteArray users = testfiles::Read(UsersFile());
+    EXPECT_FALSE(users.contains(sealed.toLatin1())) << users.toStdString();
+    EXPECT_TRUE(users.contains("\nArchive=kept\n")) << users.toStdString();
+    EXPECT_EQ(Run(), administratorsSettings);
+}
+
+// The copy a package installed: the user's file in his configuration folder, started from the
+// first file of defaults that may be read; nothing beside the program.
+class InstalledLocationTest : public SettingsFixture {
+protected:
+    QString Defaults(const QString& name) const {
+        return dir.filePath(name + QStringLiteral("/rpo-purge/data.ini"));
+    }
+    QString UsersFile() const { return dir.filePath(QStringLiteral("config/rpo-purge/data.ini")); }
+    SettingsLocation Location() const {
+        return SettingsLocation::Installed(dir.filePath(QStringLiteral("config")),
+                                           {Defaults(QStringLiteral("xdg-first")),
+                                            Defaults(QStringLiteral("xdg-second")),
+                                            Defaults(QStringLiteral("etc"))});
+    }
+    void WriteDefaults(const QString& name, const QByteArray& bytes) const {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(Defaults(name)).path()));
+        testfiles::Write(Defaults(name), bytes);
+    }
+    LoadedSettings Run() const { return Load(Location().Reader()); }
+    void Close(const LoadedSettings& settings) const { Save(Location().FileToWrite(), settings); }
+};
+
+TEST_F(InstalledLocationTest, WithoutDefaultsTheUsersFileIsTheOnlyOne) {
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), DefaultSettings());
+    Close(saved);
+
+    EXPECT_EQ(Location().FileToWrite(), UsersFile());
+    EXPECT_EQ(Run(), saved);
+    EXPECT_EQ(Entries(dir.path()), (QStringList{"config", "xdg"}));
+}
+
+TEST_F(InstalledLocationTest, TheSystemsDefaultsStartTheUsersFileWithoutTheSealedPassword) {
+    const QString sealed = AdministratorsSealedPassword(dir.path());
+    ASSERT_NO_FATAL_FAILURE(
+        WriteDefaults(QStringLiteral("etc"), administratorsFile + "Pass=" + sealed.toLatin1()));
+
+    EXPECT_EQ(Location().FileToRead(), Defaults(QStringLiteral("etc")));
+    // Nothing to tell about it: the password cannot be the user's.
+    EXPECT_EQ(Run(), administratorsSettings);
+    LoadedSettings moved = Run();
+    moved.Left = 40;
+    Close(moved);
+
+    const QByteArray users = testfiles::Read(UsersFile());
+    EXPECT_FALSE(users.contains(sealed.toLatin1())) << users.toStdString();
+    EXPECT_TRUE(users.startsWith("; set up by the administrator\n")) << users.toStdString();
+    EXPECT_TRUE(users.contains("\nLogin=\xEE\xEF\xE5\xF0\xE0\xF2\xEE\xF0\n"))
+        << users.toStdString();
+    LoadedSettings expected = administratorsSettings;
+    expected.Left = 40;
+    EXPECT_EQ(Run(), expected);
+
+    // Once the user has a file of his own, later defaults no longer reach it.
+    ASSERT_NO_FATAL_FAILURE(
+        WriteDefaults(QStringLiteral("xdg-first"), "[Base]\nFile=zhtl:/elsewhere.ib\n"));
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), expected);
+}
+
+TEST_F(InstalledLocationTest, TheFirstDefaultsThatMayBeReadAreTheOnesTaken) {
+    ASSERT_NO_FATAL_FAILURE(WriteDefaults(QStringLiteral("xdg-first"), "[Base]\nFile=first.ib\n"));
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(Defaults(QStringLiteral("xdg-first")), 0));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteDefaults(QStringLiteral("xdg-second"), "[Base]\nFile=second.ib\n"));
+    ASSERT_NO_FATAL_FAILURE(WriteDefaults(QStringLiteral("etc"), "[Base]\nFile=system.ib\n"));
+
+    EXPECT_EQ(Run().File, "second.ib");
+    ASSERT_TRUE(QFile::remove(Defaults(QStringLiteral("xdg-second"))));
+    EXPECT_EQ(Run().File, "system.ib");
+    Close(Run());
+    EXPECT_EQ(Load(UsersFile()).File, "system.ib");
+}
+
+struct DefaultsFilesCase {
+    const char* name;
+    const char* configDirs; // nullptr: unset
+    QStringList expected;
+};
+
+void PrintTo(const DefaultsFilesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DefaultsFilesTest : public ::testing::TestWithParam<DefaultsFilesCase> {};
+
+TEST_P(DefaultsFilesTest, FollowXdgConfigDirsThenTheSystemsFolder) {
+    const ScopedVariable configDirs("XDG_CONFIG_DIRS", GetParam().configDirs);
+    EXPECT_EQ(SettingsLocation::DefaultsFiles(QStringLiteral("/etc")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsLocation, DefaultsFilesTest,
+    ::testing::Values(
+        DefaultsFilesCase{
+            "Unset", nullptr, {"/etc/xdg/rpo-purge/data.ini", "/etc/rpo-purge/data.ini"}},
+        DefaultsFilesCase{"Empty", "", {"/etc/xdg/rpo-purge/data.ini", "/etc/rpo-purge/data.ini"}},
+        DefaultsFilesCase{"TwoFolders",
+                          "/etc/xdg/xdg-mate:/srv/profile/",
+                          {"/etc/xdg/xdg-mate/rpo-purge/data.ini",
+                           "/srv/profile/rpo-purge/data.ini", "/etc/rpo-purge/data.ini"}},
+        DefaultsFilesCase{"RelativeFolderLeftOut",
+                          "profile::/srv/profile",
+                          {"/srv/profile/rpo-purge/data.ini", "/etc/rpo-purge/data.ini"}}),
+    ::testing::PrintToStringParamName());
+
 struct ConfigHomeCase {
     const char* name;
     const char* variable; // nullptr: unset
@@ -232,23 +358,9 @@ void PrintTo(const ConfigHomeCase& c, std::ostream* out) {
 class ConfigHomeTest : public ::testing::TestWithParam<ConfigHomeCase> {};
 
 TEST_P(ConfigHomeTest, FollowsXdgConfigHomeElseTheHomeFolder) {
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
-    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("HOME", "/home/clerk");
-    if (GetParam().variable == nullptr) {
-        qunsetenv("XDG_CONFIG_HOME");
-    } else {
-        qputenv("XDG_CONFIG_HOME", GetParam().variable);
-    }
-    const QString configHome = SettingsLocation::DefaultConfigHome();
-    qputenv("HOME", savedHome);
-    if (hadConfigHome) {
-        qputenv("XDG_CONFIG_HOME", savedConfigHome);
-    } else {
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    EXPECT_EQ(configHome, GetParam().expected);
+    const ScopedVariable home("HOME", "/home/clerk");
+    const ScopedVariable configHome("XDG_CONFIG_HOME", GetParam().variable);
+    EXPECT_EQ(SettingsLocation::DefaultConfigHome(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +386,7 @@ TEST(SettingsLocationOfThisProgramTest, IsBesideTheExecutableAndInTheConfigurati
 } // namespace
 
 int main(int argc, char** argv) {
-    unprivileged::GiveUpRoot();
+    unprivileged::GiveUpRoot(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include "platform/inifile/EIniFileException.h"
 #include "settings/SettingsLocation.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tests/support/OwnMountNamespace.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-const char namespaceVariable[] = "RPO_TEST_OWN_MOUNT_NAMESPACE";
 const QByteArray workingFile = "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\nLogin=u\nPass=p\n";
 const LoadedSettings saved{
     11, 22, "srv:/saved.ib", "оператор", "тайный-пароль", QDate(2013, 1, 1), QDate(2013, 1, 31)};
@@ -171,28 +171,12 @@ TEST_F(SettingsMountTest, KeyThatCannotBeWrittenOnAFullDiskKeepsThePasswordOut) 
     EXPECT_EQ(Load().Pass, "p");
 }
 
-// Starts this program again in a mount namespace of its own, as a root that may mount there.
-int RunInOwnMountNamespace(int argc, char** argv) {
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) {
-        std::perror("/proc/self/exe");
-        return 1;
-    }
-    setenv(namespaceVariable, "1", 1);
-    std::vector<char*> command{const_cast<char*>("unshare"), const_cast<char*>("--mount"),
-                               const_cast<char*>("--map-root-user"), const_cast<char*>("--"), self};
-    command.insert(command.end(), argv + 1, argv + argc);
-    command.push_back(nullptr);
-    execvp(command[0], command.data());
-    std::perror("unshare");
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet(namespaceVariable)) {
-        return RunInOwnMountNamespace(argc, argv);
+    // As a root that may mount there.
+    if (!ownmountnamespace::Entered()) {
+        return ownmountnamespace::StartAgain(argc, argv, {"--map-root-user"});
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -93,9 +93,9 @@ QString Statement(QString text) {
     return text + QStringLiteral(";\n");
 }
 
-void CreateDatabaseAs(const QString& path, const QString& owner, const QString& script) {
-    RunIsql(QString(), QStringLiteral("create database %1 user %2;\n%3\ncommit;\n")
-                           .arg(SqlLiteral(path), SqlLiteral(owner), script));
+void CreateDatabaseAs(const QString& name, const QString& login, const QString& script) {
+    RunIsql(QString(), QStringLiteral("create database %1 %2;\n%3\ncommit;\n")
+                           .arg(SqlLiteral(name), login, script));
 }
 
 } // namespace
@@ -124,14 +124,19 @@ QString FixtureScript(const QString& name) {
 }
 
 void CreateDatabase(const QString& path, const QString& script) {
-    CreateDatabaseAs(path, QStringLiteral("SYSDBA"), script);
+    CreateDatabaseAs(path, QStringLiteral("user 'SYSDBA'"), script);
 }
 
+// Made by the server itself, so that the file has the on-disk structure of the server's engine,
+// whichever engine the machine's isql embeds. The password goes in the script, never on the
+// command line, where any process list would show it.
 QString CreateServerDatabase(const QString& path, const QString& script) {
-    // The embedded engine trusts the user it is given, so the file can be created owned by the
-    // test user without that user holding the server's CREATE DATABASE privilege.
-    CreateDatabaseAs(path, testserver::User(), script);
-    return testserver::ConnectionString(path);
+    const QString database = testserver::ConnectionString(path);
+    CreateDatabaseAs(database,
+                     QStringLiteral("user %1 password %2")
+                         .arg(SqlLiteral(testserver::User()), SqlLiteral(testserver::Password())),
+                     script);
+    return database;
 }
 
 void RunScript(const QString& database, const QString& script) {

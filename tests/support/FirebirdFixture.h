@@ -27,7 +27,8 @@ QString FixtureScript(const QString& name);
 // Creates the database file at `path` with the embedded engine and runs `script` on it.
 void CreateDatabase(const QString& path, const QString& script);
 
-// Creates the database file at `path` owned by the test user, runs `script` on it, and returns
+// Creates the database file at `path` through the test server in use (testserver::Use), owned by
+// the test user, runs `script` on it, and returns
 // the connection string under which the loopback server serves it.
 QString CreateServerDatabase(const QString& path, const QString& script);
 

@@ -14,16 +14,24 @@
 namespace testserver {
 namespace {
 
+Engine engineInUse = Engine::Firebird3;
+
+QString StartCommand() {
+    return (QStringList{QStringLiteral("tools/fbserver")} + EngineArguments() +
+            QStringList{QStringLiteral("start")})
+        .join(' ');
+}
+
 QString StateFile(const QString& name) {
-    return QDir(QString::fromUtf8(testconfig::ServerStateDir)).filePath(name);
+    return QDir(StateDir()).filePath(name);
 }
 
 QStringList StateLines(const QString& name) {
     QFile file(StateFile(name));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("cannot read %1 (%2): start the test server "
-                                                "with tools/fbserver start")
-                                     .arg(file.fileName(), file.errorString())
+                                                "with %3")
+                                     .arg(file.fileName(), file.errorString(), StartCommand())
                                      .toStdString());
     return QString::fromUtf8(file.readAll()).split('\n');
 }
@@ -44,6 +52,18 @@ bool PortAnswers(int port) {
 
 } // namespace
 
+std::string EngineName(Engine engine) {
+    return engine == Engine::Firebird4 ? "Firebird4" : "Firebird3";
+}
+
+void Use(Engine engine) {
+    engineInUse = engine;
+}
+
+Engine InUse() {
+    return engineInUse;
+}
+
 QString User() {
     return StateLines(QStringLiteral("login")).value(0);
 }
@@ -58,6 +78,17 @@ int Port() {
 
 QString ConnectionString(const QString& path) {
     return QStringLiteral("localhost/%1:%2").arg(Port()).arg(path);
+}
+
+QString StateDir() {
+    return QString::fromUtf8(engineInUse == Engine::Firebird4 ? testconfig::Server4StateDir
+                                                              : testconfig::ServerStateDir);
+}
+
+QStringList EngineArguments() {
+    if (engineInUse == Engine::Firebird4)
+        return {QStringLiteral("--engine"), QStringLiteral("4")};
+    return {};
 }
 
 int ClosedPort() {
@@ -85,8 +116,22 @@ int ClosedPort() {
     }
     if (PortAnswers(port))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the test server does not answer on 127.0.0.1:" << port
-                                         << ": start it with tools/fbserver start";
+    return ::testing::AssertionFailure() << "the " << EngineName(engineInUse)
+                                         << " test server does not answer on 127.0.0.1:" << port
+                                         << ": start it with " << StartCommand().toStdString();
 }
 
 } // namespace testserver
+
+std::string ReachName(Reach reach) {
+    if (!ThroughServer(reach))
+        return "Embedded";
+    return testserver::EngineName(EngineOf(reach)) + "Server";
+}
+
+::testing::AssertionResult UseServerOf(Reach reach) {
+    if (!ThroughServer(reach))
+        return ::testing::AssertionSuccess();
+    testserver::Use(EngineOf(reach));
+    return testserver::Answers();
+}

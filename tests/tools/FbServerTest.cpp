@@ -58,6 +58,12 @@ int ListeningSocket(int port) {
     return handle;
 }
 
+QString FileText(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
 class FbServerTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
@@ -67,15 +73,21 @@ protected:
             Run(QStringLiteral("stop"));
     }
 
+    // The tool for Firebird 4's engine.
+    QString RunFirebird4(const QString& command) const {
+        return Run(command, {QStringLiteral("--engine"), QStringLiteral("4")});
+    }
+
     QString State(const QString& name) const {
         return dir.filePath(QStringLiteral("state/") + name);
     }
 
-    QString Run(const QString& command) const {
+    QString Run(const QString& command, const QStringList& engine = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FBSERVER_STATE_DIR"),
                            dir.filePath(QStringLiteral("state")));
-        return RunProjectTool(QStringLiteral("fbserver"), {command}, environment);
+        return RunProjectTool(QStringLiteral("fbserver"), engine + QStringList{command},
+                              environment);
     }
 
     QString StateText(const QString& name) const {
@@ -84,8 +96,9 @@ protected:
         return QString::fromUtf8(file.readAll()).trimmed();
     }
 
-    // The pid of the server process that serves a new database made through the instance.
-    QString ServingPid() const {
+    // The pid of the server process that serves a new database made through the instance, and
+    // the major version of its engine.
+    QString ServingPid(int* engineMajor = nullptr) const {
         const QStringList login = StateText(QStringLiteral("login")).split('\n');
         const QString database =
             QStringLiteral("localhost/%1:%2")
@@ -97,14 +110,19 @@ protected:
                                   "set heading off;\n"
                                   "select mon$server_pid from mon$attachments "
                                   "where mon$attachment_id = current_connection;\n"
+                                  "select rdb$get_context('SYSTEM', 'ENGINE_VERSION') "
+                                  "from rdb$database;\n"
                                   "drop database;\n")
                        .arg(database, login.value(0), login.value(1))
                        .toUtf8());
         isql.closeWriteChannel();
         EXPECT_TRUE(isql.waitForFinished(60'000));
-        const QString output = QString::fromLocal8Bit(isql.readAll()).trimmed();
-        EXPECT_EQ(isql.exitCode(), 0) << output.toStdString();
-        return output;
+        const QStringList output =
+            QString::fromLocal8Bit(isql.readAll()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(isql.exitCode(), 0) << output.join('\n').toStdString();
+        if (engineMajor)
+            *engineMajor = output.value(1).trimmed().section('.', 0, 0).toInt();
+        return output.value(0).trimmed();
     }
 
     QTemporaryDir dir;
@@ -179,6 +197,31 @@ TEST_F(FbServerTest, AServerStartedAgainKeepsTheFreePortItHad) {
     Run(QStringLiteral("start"));
     EXPECT_EQ(StateText(QStringLiteral("port")).toInt(), had);
     EXPECT_FALSE(ServingPid().isEmpty());
+}
+
+// Firebird 4, unpacked from Debian 13's packages, runs as its own server beside Firebird 3's,
+// each in its own state folder on its own port; a stop ends the one it names alone.
+TEST_F(FbServerTest, TheFirebird4EngineServesBesideFirebird3sAndStopsAlone) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QTemporaryDir other;
+    environment.insert(QStringLiteral("FBSERVER_STATE_DIR"), other.path());
+    RunProjectTool(QStringLiteral("fbserver"), {QStringLiteral("start")}, environment);
+    const QString firebird3 = FileText(other.filePath(QStringLiteral("server.pid")));
+
+    RunFirebird4(QStringLiteral("start"));
+    const QString pid = StateText(QStringLiteral("server.pid"));
+    int major = 0;
+    EXPECT_EQ(ServingPid(&major), pid);
+    EXPECT_EQ(major, 4);
+    EXPECT_TRUE(QFile::exists(State(QStringLiteral("security4.fdb"))));
+    EXPECT_NE(StateText(QStringLiteral("port")).toInt(),
+              FileText(other.filePath(QStringLiteral("port"))).toInt());
+
+    EXPECT_NE(RunFirebird4(QStringLiteral("stop")).indexOf(QStringLiteral("stopped pid ") + pid),
+              -1);
+    EXPECT_NE(::kill(pid.toInt(), 0), 0) << "the Firebird 4 server is still there";
+    EXPECT_EQ(::kill(firebird3.toInt(), 0), 0) << "the Firebird 3 server went too";
+    RunProjectTool(QStringLiteral("fbserver"), {QStringLiteral("stop")}, environment);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ constexpr const char* ItemsScript = "create table items (id integer not null pri
 
 ItemsDatabase::ItemsDatabase(Reach reach) {
     const QString path = folder.filePath(QStringLiteral("items.fdb"));
-    if (reach == Reach::Server) {
+    if (ThroughServer(reach)) {
         name = firebird::CreateServerDatabase(path, QString::fromLatin1(ItemsScript));
         return;
     }

@@ -3,10 +3,10 @@
 #include "platform/ibx/TIBDatabase.h"
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
+#include "tests/support/TestServer.h"
 
 #include <QString>
 #include <QTemporaryDir>
-#include <ostream>
 
 // The three components wired as the main window wires them, for one connection of a test.
 class IbxConnection {
@@ -34,15 +34,10 @@ public:
 };
 
 // A database file in a temporary folder holding table ITEMS with the ids 1 to 3, opened by path
-// with the embedded engine or, owned by the test user, through the loopback server.
+// with the embedded engine or, owned by the test user, through the test server in use
+// (UseServerOf).
 class ItemsDatabase {
 public:
-    enum class Reach { Embedded, Server };
-    // How gtest names a Reach parameter; a friend, so that lookup finds it beside the type.
-    friend void PrintTo(Reach reach, std::ostream* out) {
-        *out << (reach == Reach::Server ? "server" : "embedded");
-    }
-
     explicit ItemsDatabase(Reach reach = Reach::Embedded);
     // The path, or the server's connection string.
     const QString& Name() const { return name; }

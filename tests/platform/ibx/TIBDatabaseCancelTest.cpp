@@ -1,5 +1,5 @@
 // Stopping a statement that another thread runs on the connection, with the embedded engine
-// and through the loopback server: one waiting for a locked row fails at once with the
+// and through each test server: one waiting for a locked row fails at once with the
 // engine's text, and the connection goes on working; with nothing running, or with cancelling
 // disabled, a stop changes nothing.
 #include "platform/ibx/EIBError.h"
@@ -15,8 +15,6 @@
 
 namespace {
 
-using Reach = ItemsDatabase::Reach;
-
 constexpr const char* CountItems = "select count(*) as n from items";
 constexpr const char* DeleteItems = "delete from items";
 constexpr const char* LockSecondItem = "update items set id = id where id = 2";
@@ -24,8 +22,8 @@ constexpr const char* LockSecondItem = "update items set id = id where id = 2";
 class TIBDatabaseCancel : public ::testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
-        if (GetParam() == Reach::Server) {
-            ASSERT_TRUE(testserver::Answers());
+        ASSERT_TRUE(UseServerOf(GetParam()));
+        if (ThroughServer(GetParam())) {
             user = testserver::User();
             password = testserver::Password();
         }
@@ -105,10 +103,7 @@ TEST_P(TIBDatabaseCancel, DisabledLeavesAWaitToItsLockTimeout) {
     connection.Transaction.Rollback();
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, TIBDatabaseCancel,
-                         ::testing::Values(Reach::Embedded, Reach::Server),
-                         [](const testing::TestParamInfo<Reach>& info) {
-                             return info.param == Reach::Server ? "Server" : "Embedded";
-                         });
+INSTANTIATE_TEST_SUITE_P(Reaches, TIBDatabaseCancel, ::testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 } // namespace

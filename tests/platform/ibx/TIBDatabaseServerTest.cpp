@@ -1,4 +1,4 @@
-// "host:path" through the loopback server (tools/fbserver start) as the test user: the login
+// "host:path" through each test server (tools/fbserver) as the test user: the login
 // the server refuses, work committed when the connection closes, and no attachment left behind.
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
@@ -21,11 +21,11 @@ QString TestPassword() {
     return testserver::Password();
 }
 
-class TIBDatabaseServerTest : public ::testing::Test {
+class TIBDatabaseServerTest : public ::testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(testserver::Answers());
-        items.emplace(ItemsDatabase::Reach::Server);
+        ASSERT_TRUE(UseServerOf(GetParam()));
+        items.emplace(GetParam());
     }
 
     void OpenAsTestUser() { connection.Open(items->Name(), TestUser(), TestPassword()); }
@@ -34,7 +34,7 @@ protected:
     IbxConnection connection;
 };
 
-TEST_F(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
+TEST_P(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
     OpenAsTestUser();
     EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
     EXPECT_EQ(connection.Integer(QStringLiteral(
@@ -44,11 +44,11 @@ TEST_F(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
 }
 
 // The server's version comes through the network like the embedded engine's.
-TEST_F(TIBDatabaseServerTest, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
+TEST_P(TIBDatabaseServerTest, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
     connection.ExpectServerVersionWhileOpen(items->Name(), TestUser(), TestPassword());
 }
 
-TEST_F(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {
+TEST_P(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {
     OpenAsTestUser();
     connection.Execute(QStringLiteral("delete from items where id = 1"));
     connection.Execute(QStringLiteral("delete from items where id = 3"));
@@ -59,7 +59,7 @@ TEST_F(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {
 
 // The server makes every fourth refused login from one address wait 8 s, so these tests refuse
 // as few as they can.
-TEST_F(TIBDatabaseServerTest, AWrongPasswordIsRefusedWithTheServersTextAndLeavesItClosed) {
+TEST_P(TIBDatabaseServerTest, AWrongPasswordIsRefusedWithTheServersTextAndLeavesItClosed) {
     try {
         connection.Open(items->Name(), TestUser(), QStringLiteral("wrong"));
         FAIL() << "logged in with a wrong password";
@@ -74,7 +74,7 @@ TEST_F(TIBDatabaseServerTest, AWrongPasswordIsRefusedWithTheServersTextAndLeaves
 
 // The client library would take ISC_USER and ISC_PASSWORD for a login that names no user; an
 // empty name is sent as it is and the server refuses it.
-TEST_F(TIBDatabaseServerTest, AnEmptyUserNameIsSentAndNotReplacedFromTheEnvironment) {
+TEST_P(TIBDatabaseServerTest, AnEmptyUserNameIsSentAndNotReplacedFromTheEnvironment) {
     qputenv("ISC_USER", testserver::User().toUtf8());
     qputenv("ISC_PASSWORD", testserver::Password().toUtf8());
     try {
@@ -88,7 +88,7 @@ TEST_F(TIBDatabaseServerTest, AnEmptyUserNameIsSentAndNotReplacedFromTheEnvironm
     EXPECT_EQ(connection.Database.Params[0], QStringLiteral("user_name="));
 }
 
-TEST_F(TIBDatabaseServerTest, RepeatedOpeningAndClosingLeavesNoAttachment) {
+TEST_P(TIBDatabaseServerTest, RepeatedOpeningAndClosingLeavesNoAttachment) {
     for (int cycle = 0; cycle < 100; ++cycle) {
         OpenAsTestUser();
         ASSERT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
@@ -102,5 +102,8 @@ TEST_F(TIBDatabaseServerTest, RepeatedOpeningAndClosingLeavesNoAttachment) {
                   QStringLiteral("select count(*) from mon$attachments where mon$system_flag = 0")),
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, TIBDatabaseServerTest, ::testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
 
 } // namespace

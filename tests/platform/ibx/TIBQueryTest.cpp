@@ -1,5 +1,5 @@
-// Running statements: the first row of a select read as 32-bit integers, statements that do not
-// return rows, the library's error texts, and that no statement is left allocated.
+// Running statements: the first row of a select read as 32-bit and 64-bit integers, statements
+// that do not return rows, the library's error texts, and that no statement is left allocated.
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
 
@@ -63,6 +63,55 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"cast(1.50 as numeric(9, 2))", std::nullopt,
                     "Поле N не является целочисленным"},
         IntegerCase{"'12'", std::nullopt, "Поле N не является целочисленным"}));
+
+struct LargeIntegerCase {
+    const char* expression;
+    qint64 value;
+};
+
+void PrintTo(const LargeIntegerCase& integer, std::ostream* out) {
+    *out << integer.expression;
+}
+
+class TIBQueryLargeInteger : public TIBQueryTest,
+                             public ::testing::WithParamInterface<LargeIntegerCase> {};
+
+TEST_P(TIBQueryLargeInteger, ReadsTheColumnIn64Bits) {
+    connection.Query.SQL.Add(QStringLiteral("select %1 as n from items where id = 3")
+                                 .arg(QLatin1String(GetParam().expression)));
+    connection.Query.Open();
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("n")).AsLargeInt(), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, TIBQueryLargeInteger,
+    ::testing::Values(
+        LargeIntegerCase{"cast(-7 as smallint)", -7},
+        LargeIntegerCase{"cast(-2147483648 as integer)", -2147483647 - 1},
+        LargeIntegerCase{"id + 5000000000", 5000000003},
+        LargeIntegerCase{"cast(9223372036854775807 as bigint)", 9223372036854775807},
+        LargeIntegerCase{"cast(-9223372036854775807 as bigint) - 1", -9223372036854775807 - 1},
+        LargeIntegerCase{"cast(null as bigint)", 0},
+        // A sum of BIGINTs: a BIGINT up to Firebird 3, a 128-bit integer from Firebird 4 on.
+        LargeIntegerCase{"(select sum(id - 5000000000) from items)", -14999999994},
+        LargeIntegerCase{"(select count(*) from items)", 3}));
+
+// Past 64 bits only a 128-bit sum gets: the engine up to Firebird 3 overflows itself.
+TEST_F(TIBQueryTest, ASumPast64BitsIsRefused) {
+    connection.Query.SQL.Add(
+        QStringLiteral("select sum(cast(9223372036854775807 as bigint)) as n from items"));
+    try {
+        connection.Query.Open();
+        const qint64 read = connection.Query.FieldByName(QStringLiteral("n")).AsLargeInt();
+        FAIL() << "read " << read;
+    } catch (const EIBError& error) {
+        if (connection.Database.ServerVersion()->Major >= 4)
+            EXPECT_EQ(error.Message, QStringLiteral("Значение 27670116110564327421 поля N не "
+                                                    "умещается в 64-битное целое"));
+        else
+            EXPECT_TRUE(error.Message.contains(QStringLiteral("overflow"))) << error.what();
+    }
+}
 
 TEST_F(TIBQueryTest, FindsFieldsByNameWithoutRegardToCase) {
     connection.Query.SQL.Add(QStringLiteral(
