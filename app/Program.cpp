@@ -13,6 +13,8 @@ int RunProgram() {
     try {
         UseProgramLanguage();
         Application->Initialize();
+        // Every box the program shows carries its name, the error dialog's included.
+        Application->SetTitle(QStringLiteral("Удаление ЖТЛ"));
         Application->MainFormOnTaskBar = true;
         TerminationRequest termination([] { Application->CloseAllWindows(); });
         termination.ClaimFromEngine();

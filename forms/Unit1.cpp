@@ -98,11 +98,11 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
     const QSize screen(Screen->Width(), Screen->Height());
     const QSize window(Width(), Height());
     const WindowPosition defaults = DefaultWindowPosition(screen, window);
-    const QStringList notices = LoadSettings(defaults.Left, defaults.Top);
+    toldAboutSettings = LoadSettings(defaults.Left, defaults.Top);
     const WindowPosition clamped = ClampWindowPosition({Left(), Top()}, screen, window);
     SetPosition(clamped.Left, clamped.Top);
-    if (!notices.isEmpty())
-        Application->MessageBox(notices.join(QStringLiteral("\n\n")), Caption(),
+    if (!toldAboutSettings.isEmpty())
+        Application->MessageBox(toldAboutSettings.join(QStringLiteral("\n\n")), Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
     Date1->SetDate(Settings->Data1.Date());
     Date2->SetDate(Settings->Data2.Date());
@@ -118,7 +118,10 @@ void TForm1::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
     try {
         SaveSettings();
     } catch (const Exception& error) {
-        Application->ShowException(error);
+        // Nobody reads a box at the end of the session: the failure is noted there however
+        // often the user was told before.
+        if (Application->SessionEnding() || !toldAboutSettings.contains(error.Message))
+            Application->ShowException(error);
     }
 }
 
@@ -145,7 +148,13 @@ void TForm1::ChangeSettings() {
     Settings->File = Form2->Edit1->Text();
     Settings->Login = Form2->Edit2->Text();
     Settings->Pass = Form2->Edit3->Text();
-    SaveSettings();
+    try {
+        SaveSettings();
+    } catch (const Exception& error) {
+        // AtWork shows it.
+        toldAboutSettings.append(error.Message);
+        throw;
+    }
     Label1->Font()->SetColor(RunConnectionTest() ? clWindowText : clRed);
     Label1->SetCaption(Settings->File);
     Label1->SetHint(Settings->File);

@@ -91,6 +91,9 @@ private:
     std::optional<std::pair<QDate, QDate>> countedRange;
     int handlersAtWork = 0;
     bool refreshWanted = false;
+    // What the user has been told about the settings file and the password's key: a save
+    // that fails at the close for one of these reasons says nothing more.
+    QStringList toldAboutSettings;
 };
 
 extern TForm1* Form1;

@@ -1,6 +1,7 @@
 #include "purge/ErrorAdvice.h"
 
 #include "platform/ibx/EIBError.h"
+#include "platform/ibx/EIBNoAnswer.h"
 #include "platform/ibx/EngineLockFolder.h"
 
 #include <QDir>
@@ -63,6 +64,12 @@ const Advice Advices[] = {
      u"данных в настройках."},
     {{isc_cancelled}, u"Операция прервана.\nПовторите её."},
 };
+
+// A server that takes the connection and says nothing may be busy or cut off, or what listens
+// there may be no database server at all.
+const char16_t* const NoAnswer =
+    u"Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и сеть до него работает, или "
+    u"имя сервера и порт в пути к базе данных в настройках, и повторите.";
 
 const char16_t* AdviceFor(long code, bool general) {
     const auto* found =
@@ -135,6 +142,8 @@ QString MachineRefusal(const EIBError& failure) {
 } // namespace
 
 QString ErrorAdvice(const Exception& error) {
+    if (dynamic_cast<const EIBNoAnswer*>(&error))
+        return QString::fromUtf16(NoAnswer);
     const auto* failure = dynamic_cast<const EIBError*>(&error);
     if (!failure)
         return QString();

@@ -2,10 +2,13 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exception.h"
+#include "platform/inifile/EIniFileException.h"
 #include "platform/inifile/IniDocument.h"
 #include "platform/inifile/TIniFile.h"
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
+
+#include <optional>
 
 namespace {
 const QString unnamedSection;
@@ -77,12 +80,16 @@ QByteArray SettingsFile::StartOfUsersFile(QByteArray defaults) {
 QStringList SettingsFile::Load(tsys& record, Placement defaults,
                                const std::function<void(Placement)>& place) const {
     const TIniFile ini(fileName);
+    // Every value then takes its default.
+    QStringList notices;
+    if (ini.TooLarge())
+        notices.append(EIniFileException::TooLarge(fileName).Message);
     const int left = ini.ReadInteger(unnamedSection, QStringLiteral("Left"), defaults.Left);
     const int top = ini.ReadInteger(unnamedSection, QStringLiteral("Top"), defaults.Top);
     place({left, top});
     record.File = ini.ReadString(baseSection, QStringLiteral("File"), defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
-    QStringList notices = ReadPassword(ini, owner, record);
+    notices.append(ReadPassword(ini, owner, record));
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;
@@ -95,7 +102,17 @@ void SettingsFile::Save(Placement placement, const tsys& record, const QDate& da
     ini.WriteInteger(unnamedSection, QStringLiteral("Top"), placement.Top);
     ini.WriteString(baseSection, QStringLiteral("File"), record.File);
     ini.WriteString(baseSection, QStringLiteral("Login"), record.Login);
-    ini.WriteString(baseSection, passKey, PasswordToStore(ini, record));
+    std::optional<QString> pass;
+    std::optional<Exception> notSealed;
+    try {
+        pass = PasswordToStore(ini, record);
+    } catch (const Exception& error) {
+        notSealed = error;
+    }
+    if (pass)
+        ini.WriteString(baseSection, passKey, *pass);
     ini.WriteString(unnamedSection, QStringLiteral("Data1"), SettingsDate::Format(date1));
     ini.WriteString(unnamedSection, QStringLiteral("Data2"), SettingsDate::Format(date2));
+    if (notSealed)
+        throw *notSealed;
 }

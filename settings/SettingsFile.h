@@ -32,15 +32,17 @@ public:
     // Reads Left and Top and hands them to place before anything else is read, then fills the
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
-    // empty and UnreadablePass keeps it. Gives what the user should be told about the
-    // password and its key, each thing once. The administrator's sealed password is left
-    // alone, as if there were none.
+    // empty and UnreadablePass keeps it. Gives what the user should be told about the file
+    // (one too large to be a settings file), the password and its key, each thing once. The
+    // administrator's sealed password is left alone, as if there were none.
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 
     // Writes the placement, the record's connection and the two dates, in that order; raises
-    // EIniFileException, or Exception when the password cannot be protected. A password that
-    // could not be opened stays in the file as it is until the record is given a new one.
+    // EIniFileException. A password that cannot be protected is not written: the file keeps
+    // the one it holds, everything else is saved, and then Exception is raised with the
+    // reason. A password that could not be opened stays in the file as it is until the record
+    // is given a new one.
     void Save(Placement placement, const tsys& record, const QDate& date1,
               const QDate& date2) const;
 

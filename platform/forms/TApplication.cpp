@@ -1,6 +1,8 @@
 #include "platform/forms/TApplication.h"
 
+#include "platform/forms/HeldKeys.h"
 #include "platform/forms/TBackgroundRun.h"
+#include "platform/forms/TDestroyedWindowRelay.h"
 #include "platform/forms/TForm.h"
 
 #include <QApplication>
@@ -9,16 +11,19 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 #include <utility>
 
 TApplication* Application = nullptr;
 
 TApplication::TApplication(QApplication& app)
-    : app(app), title(TitleFromExecutable(QCoreApplication::applicationFilePath())) {
+    : app(app), title(TitleFromExecutable(QCoreApplication::applicationFilePath())),
+      heldKeys(std::make_unique<HeldKeys>()) {
     Application = this;
 }
 
 TApplication::~TApplication() {
+    mainFormDestroyed.reset();
     forms.clear();
     if (translator)
         QCoreApplication::removeTranslator(translator.get());
@@ -39,6 +44,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
         mainForm = form.get();
         // A taskbar entry of its own, and the program ends when it closes.
         mainForm->setWindowFlag(Qt::Window, true);
+        mainFormDestroyed = std::make_unique<TDestroyedWindowRelay>(mainForm);
     }
     forms.push_back(std::move(form));
 }
@@ -46,6 +52,11 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
     if (!mainForm)
         return;
+    // The end came while the main form was being made, before it could be closed.
+    if (sessionEnding) {
+        mainForm->close();
+        return;
+    }
     mainForm->show();
     app.exec();
 }
@@ -62,7 +73,9 @@ QString TApplication::ErrorDialogText(const QString& message) {
 }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags) {
-    if (ClosePending())
+    if (sessionEnding)
+        NoteOnStandardError(text);
+    if (ClosePending() || sessionEnding)
         return (flags & MB_YESNO) != 0 ? IDNO : IDCANCEL;
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -124,7 +137,16 @@ void TApplication::PostPendingCloses() {
         QTimer::singleShot(0, &app, std::move(close));
 }
 
+void TApplication::NoteOnStandardError(const QString& text) {
+    const QByteArray line =
+        (QCoreApplication::applicationName() + QStringLiteral(": ") + text + QLatin1Char('\n'))
+            .toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 void TApplication::CloseAllWindows() {
+    sessionEnding = true;
     if (!DeferClose([] { QApplication::closeAllWindows(); }))
         QApplication::closeAllWindows();
 }

@@ -9,15 +9,18 @@
 #include <memory>
 #include <vector>
 
+class HeldKeys;
 class QApplication;
 class QDialog;
 class QTranslator;
 class QWidget;
 class TBackgroundRun;
+class TDestroyedWindowRelay;
 class TForm;
 
 // The program's application object: message loop, modal message box, standard error dialog
-// and the forms it owns until the process ends.
+// and the forms it owns until the process ends. Each key held down stays with the widget that
+// took its press (HeldKeys).
 class TApplication {
 public:
     // Message-box buttons and answers, with the values the host platform gave them.
@@ -39,7 +42,8 @@ public:
     void Initialize();
     bool MainFormOnTaskBar = false;
 
-    // Creates a form owned by the application; the first one created is the main form.
+    // Creates a form owned by the application; the first one created is the main form, which
+    // closes, ending the program, also when another client destroys its window.
     template <class Form> void CreateForm(Form*& reference) {
         auto form = std::make_unique<Form>(nullptr);
         reference = form.get();
@@ -50,12 +54,14 @@ public:
     // Shows the main form and runs the message loop until it closes.
     void Run();
 
-    // The executable's file name up to its first point, every letter after the first in
-    // lower case.
+    // The caption of the error dialog: the executable's file name up to its first point,
+    // every letter after the first in lower case, until the program gives its own.
     QString Title() const { return title; }
+    void SetTitle(const QString& value) { title = value; }
 
     // While a close waits for its handler to return, no box waits for an answer: it is taken
-    // as closed unanswered.
+    // as closed unanswered. Once the session ends nobody is there to read one: its text goes
+    // to standard error instead.
     int MessageBox(const QString& text, const QString& caption, int flags);
     void ShowException(const Exception& error);
 
@@ -73,9 +79,10 @@ public:
     // started the run has returned.
     bool DeferClose(std::function<void()> close);
     bool ClosePending() const { return !pendingCloses.empty(); }
-    // Closes every window the ordinary way, the end of the program on request; during a
-    // background run, once it has stopped.
+    // Closes every window the ordinary way, the end of the program on request from outside
+    // (the end of the session); during a background run, once it has stopped.
     void CloseAllWindows();
+    bool SessionEnding() const { return sessionEnding; }
 
     // Runs a modal dialog; the next queued answer, if any, is given the shown dialog.
     int ExecModal(QDialog& dialog);
@@ -93,15 +100,19 @@ public:
 private:
     void Adopt(std::unique_ptr<TForm> form);
     void PostPendingCloses();
+    static void NoteOnStandardError(const QString& text);
 
     QApplication& app;
     QString title;
     std::vector<std::unique_ptr<TForm>> forms;
     TForm* mainForm = nullptr;
+    std::unique_ptr<TDestroyedWindowRelay> mainFormDestroyed;
     std::unique_ptr<QTranslator> translator;
+    std::unique_ptr<HeldKeys> heldKeys;
     std::deque<std::function<void(QWidget*)>> answers;
     TBackgroundRun* activeRun = nullptr;
     std::vector<std::function<void()>> pendingCloses;
+    bool sessionEnding = false;
 };
 
 extern TApplication* Application;

@@ -76,7 +76,7 @@ void TBackgroundRun::Execute(const TWork& work) {
     // What the work last told stays the dialog's last word.
     if (dialog)
         UpdateProgress();
-    dialog.reset();
+    CloseProgress();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -152,6 +152,14 @@ void TBackgroundRun::ShowProgress() {
     // Still busy, but the dialog's button can be pressed.
     QApplication::changeOverrideCursor(Qt::BusyCursor);
     progressTick.start();
+}
+
+// The keyboard goes back to the window the dialog took it from, as it had it before the run.
+void TBackgroundRun::CloseProgress() {
+    const bool hadTheKeyboard = dialog && dialog->isActiveWindow();
+    dialog.reset();
+    if (hadTheKeyboard && owner && owner->isVisible())
+        owner->window()->activateWindow();
 }
 
 void TBackgroundRun::UpdateProgress() {

@@ -72,6 +72,7 @@ private:
     // Runs the work on its thread and waits for it in a local event loop; what it threw.
     std::exception_ptr RunToEnd(const TWork& work);
     void ShowProgress();
+    void CloseProgress();
     void UpdateProgress();
     bool BelongsToDialog(const QObject* receiver) const;
 

@@ -1,6 +1,7 @@
 #include "platform/ibx/ConnectionAttempt.h"
 
 #include "platform/ibx/EIBError.h"
+#include "platform/ibx/EIBNoAnswer.h"
 #include "platform/ibx/FbClient.h"
 
 #include <system_error>
@@ -66,7 +67,7 @@ isc_db_handle ConnectionAttempt::Wait(std::chrono::seconds bound) {
     Abandon();
     if (givenUp)
         throw EIBError(QStringLiteral("Операция отменена"));
-    throw EIBError(QStringLiteral("Сервер базы данных не ответил за %1 секунд").arg(bound.count()));
+    throw EIBNoAnswer(bound);
 }
 
 void ConnectionAttempt::GiveUp() {

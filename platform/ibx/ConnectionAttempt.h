@@ -22,8 +22,8 @@ public:
     static std::shared_ptr<ConnectionAttempt>
     Start(const FbClient& client, const QByteArray& databaseName, const QByteArray& parameters);
 
-    // Waits for the connection; throws what the library threw, EIBError saying so when none
-    // came within `bound`, or EIBError "Операция отменена" when it was given up meanwhile.
+    // Waits for the connection; throws what the library threw, EIBNoAnswer when none came
+    // within `bound`, or EIBError "Операция отменена" when it was given up meanwhile.
     // Gives the attempt up unless it ended.
     isc_db_handle Wait(std::chrono::seconds bound);
     // Any thread: the wait ends now, without the connection.

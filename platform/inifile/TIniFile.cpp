@@ -82,8 +82,13 @@ int TIniFile::ReadInteger(const QString& section, const QString& ident, int defa
 }
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
-    IniDocument document = Load();
-    if (!document.SetValue(section, ident, value)) {
+    const std::optional<QByteArray> bytes = Bytes();
+    if (!bytes) {
+        throw EIniFileException::TooLarge(fileName);
+    }
+    IniDocument document(*bytes);
+    // Nor is a file made that would no longer be read.
+    if (!document.SetValue(section, ident, value) || document.Bytes().size() > MaxSize) {
         throw EIniFileException::CannotWrite(fileName);
     }
     Store(document);
@@ -93,12 +98,26 @@ void TIniFile::WriteInteger(const QString& section, const QString& ident, int va
     WriteString(section, ident, QString::number(value));
 }
 
-IniDocument TIniFile::Load() const {
+// Read up to one byte past the limit, whatever size the file claims: a device or a file that
+// grows would be read on without end.
+std::optional<QByteArray> TIniFile::Bytes() const {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        return IniDocument(QByteArray());
+        return QByteArray();
     }
-    return IniDocument(file.readAll());
+    QByteArray bytes = file.read(MaxSize + 1);
+    if (bytes.size() > MaxSize) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool TIniFile::TooLarge() const {
+    return !Bytes();
+}
+
+IniDocument TIniFile::Load() const {
+    return IniDocument(Bytes().value_or(QByteArray()));
 }
 
 void TIniFile::Store(const IniDocument& document) const {

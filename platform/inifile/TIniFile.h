@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 class IniDocument;
 
@@ -8,18 +10,24 @@ class IniDocument;
 // "key=value" lines; lines starting with ';' are comments. Names match without regard to
 // case, blanks around names and values do not count, the first of repeated sections or keys
 // is the one used. Every call reads or rewrites the file itself; nothing is cached.
+// A file larger than MaxSize is no settings file: it is not read, beyond the bytes that tell
+// its size, and never rewritten.
 class TIniFile {
 public:
+    static constexpr qint64 MaxSize = 1024 * 1024;
+
     explicit TIniFile(QString fileName);
 
     QString FileName() const { return fileName; }
+
+    bool TooLarge() const;
 
     // Whether a write may be stored as far as permissions tell: the file may be written and its
     // folder takes a new file or is closed by its permissions only, or, with no file yet, the
     // folder takes one. A read-only file system or an immutable file or folder takes none.
     bool MayBeWritten() const;
 
-    // A missing or unreadable file, section or key gives the default.
+    // A missing, unreadable or too large file, a missing section or key gives the default.
     QString ReadString(const QString& section, const QString& ident,
                        const QString& defaultValue) const;
     // Text that is not a decimal int gives the default as well.
@@ -27,11 +35,15 @@ public:
 
     // Creates the file and the section as needed; the file is replaced as a whole, so a
     // failed write (EIniFileException) leaves the old one intact. Where the folder takes no
-    // new file but the file may be written, the file is rewritten in place instead.
+    // new file but the file may be written, the file is rewritten in place instead. A file too
+    // large raises EIniFileException::TooLarge; a write that would make it too large is
+    // refused.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
 
 private:
+    // The file's bytes, none for a missing or unreadable one; nothing for one too large.
+    std::optional<QByteArray> Bytes() const;
     IniDocument Load() const;
     void Store(const IniDocument& document) const;
 

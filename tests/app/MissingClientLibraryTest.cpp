@@ -16,6 +16,7 @@ TEST(MissingClientLibrary, TheErrorNamesTheLibraryAndTheProgramEnds) {
     EXPECT_TRUE(error->Text.contains(QStringLiteral("libfbclient.so.2")))
         << error->Text.toStdString();
     EXPECT_EQ(error->Icon, QMessageBox::Critical);
+    EXPECT_EQ(error->Title, QStringLiteral("Удаление ЖТЛ"));
     EXPECT_EQ(Form1, nullptr);
 }
 

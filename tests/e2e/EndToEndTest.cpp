@@ -33,7 +33,9 @@ const QString ConfirmTitle = QStringLiteral("Удалить записи?");
 
 // Client coordinates of the controls a person uses (the group boxes' offsets included).
 constexpr int DeleteX = 1 + 147 + 37, DeleteY = 45 + 51 + 12;
+constexpr int Date1DayX = 1 + 15 + 8, Date1DayY = 45 + 16 + 10;
 constexpr int Date2DayX = 1 + 129 + 8, Date2DayY = 45 + 16 + 10;
+constexpr int Date2YearX = Date2DayX + 40;
 constexpr int GearX = 1 + 342 + 11, GearY = 1 + 10 + 11;
 // The status line, in client coordinates.
 const QRect StatusLine{1 + 221, 45 + 16, 143, 21};
@@ -105,7 +107,7 @@ protected:
             environment.insert(each.section(QLatin1Char('='), 0, 0),
                                each.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         if (wrapper.isEmpty())
             process.start(program, {});
         else
@@ -114,6 +116,17 @@ protected:
         const unsigned long window = display->WaitForWindow(MainTitle);
         EXPECT_NE(window, 0u) << "the main window never appeared";
         return window;
+    }
+
+    // Ends the session as a desktop does, with SIGTERM: the program ends cleanly within seconds.
+    void TerminateWithinSeconds() {
+        QElapsedTimer took;
+        took.start();
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
     }
 
     // Closes the main window through its close box and waits for the program to end.
@@ -193,6 +206,8 @@ protected:
     QString program;
     QString database;
     QProcess process;
+    // SeparateChannels, for a test that reads what the program writes to standard error.
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
 };
 
 std::unique_ptr<XDisplay> EndToEnd::display;
@@ -362,6 +377,76 @@ TEST_F(EndToEnd, ATerminationSignalEndsItTheOrdinaryWay) {
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
 }
 
+// The key cannot be made, so the password typed in the settings cannot be sealed: the user is
+// told so, and the end of the session, which comes while that box is still open, notes the
+// failure on standard error, saves everything else and ends the program without a box.
+TEST_F(EndToEnd, ATerminationSignalEndsItWithinSecondsWhenTheSaveFails) {
+    const QString notAFolder = dir.filePath(QStringLiteral("data-home"));
+    testfiles::Write(notAFolder, "a file where the key's folder would go");
+    channels = QProcess::SeparateChannels;
+    const unsigned long window = Start({QStringLiteral("XDG_DATA_HOME=") + notAFolder});
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Down")});
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, GearX, GearY);
+    const unsigned long settings = display->WaitForWindow(SettingsTitle);
+    ASSERT_NE(settings, 0u) << "no settings dialog";
+    display->Keys(settings, {QStringLiteral("Tab"), QStringLiteral("Tab")});
+    display->Type(settings, QStringLiteral("secret"));
+    display->Keys(settings, {QStringLiteral("alt+Cyrillic_o")});
+    ASSERT_TRUE(display->WaitUntilGone(settings)) << "Alt+О did not save";
+    // The refusal, which nobody answers.
+    QThread::msleep(1000);
+
+    ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(QStringLiteral("rpo-purge: ")) && errors.contains(notAFolder))
+        << errors.toStdString();
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013\n"))) << ini;
+    EXPECT_TRUE(ini.contains(QStringLiteral("Login=SYSDBA\nPass=\n"))) << ini;
+}
+
+// The most memory the process has held so far, in kilobytes, as the kernel counts it.
+qint64 PeakMemoryKb(qint64 pid) {
+    const QString status =
+        QString::fromLatin1(testfiles::Read(QStringLiteral("/proc/%1/status").arg(pid)));
+    const qsizetype at = status.indexOf(QStringLiteral("VmHWM:"));
+    return at < 0 ? -1 : status.mid(at + 6).section(QLatin1Char('k'), 0, 0).trimmed().toLongLong();
+}
+
+// Far larger than any settings file: the program reads no more of it than tells it so, says so
+// once, starts on its defaults, and leaves the file as it was, the end of the session included.
+TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
+    {
+        QFile ini(Ini());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(
+            QStringLiteral("[]\nLeft=100\nTop=100\n[Base]\nFile=%1\n").arg(database).toUtf8());
+        const QByteArray comments = QByteArray(1024 * 1024 - 1, ';') + '\n';
+        for (int megabyte = 0; megabyte < 200; ++megabyte)
+            ASSERT_EQ(ini.write(comments), comments.size());
+    }
+    const QFileInfo before(Ini());
+    channels = QProcess::SeparateChannels;
+    QElapsedTimer took;
+    took.start();
+    // The notice, which carries the main window's title, comes before the window.
+    const unsigned long told = Start();
+    ASSERT_NE(told, 0u) << "nothing was shown";
+    // Read whole, the file alone would take 200 MB, and many seconds.
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_LT(PeakMemoryKb(process.processId()), 100 * 1024);
+    ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
+    const QFileInfo after(Ini());
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.lastModified(), before.lastModified());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(Ini() + QStringLiteral(" больше 1 МБ"))) << errors.toStdString();
+}
+
 // Another client holds one of the selected items, so the deletion waits through the loopback
 // server, its progress window over the main window, while `end` asks the program to end; that
 // stops the deletion at once.
@@ -420,6 +505,25 @@ TEST_F(EndToEnd, TheCloseBoxDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
     EndDuringADeletion([](unsigned long window) { display->RequestClose(window); });
 }
 
+// Another client destroys the main window: the program ends as its close box would end it.
+TEST_F(EndToEnd, AMainWindowDestroyedFromOutsideEndsItTheOrdinaryWay) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Down")});
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->DestroyWindow(window);
+    ASSERT_TRUE(process.waitForFinished(10000)) << "the program lives on without its window";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013"))) << ini;
+}
+
+TEST_F(EndToEnd, AMainWindowDestroyedDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
+    EndDuringADeletion([](unsigned long window) { display->DestroyWindow(window); });
+}
+
 // A held arrow key steps the date by the X server's repeat while each count runs, as a person
 // holding it does; the program runs one count at a time and lives on.
 TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
@@ -439,6 +543,75 @@ TEST_F(EndToEnd, HoldingAnArrowInADateFieldWhileCountsRunCountsOneAtATime) {
     EXPECT_FALSE(ini.contains(QStringLiteral("Data2=31.01.2013"))) << "the key did nothing";
 }
 
+// The clerk's way of giving dates: the day of each field, then the date typed with its
+// separators, which move along the parts of the same date.
+TEST_F(EndToEnd, DatesTypedWithTheirSeparatorsStayInTheirOwnFields) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date1DayX, Date1DayY);
+    display->Type(window, QStringLiteral("03.11.2012"));
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    // Into the second field with Tab, its day selected.
+    display->Keys(window, {QStringLiteral("Tab")});
+    display->Type(window, QStringLiteral("4/1/2013"));
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data1=03.11.2012\n"))) << ini;
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=04.01.2013\n"))) << ini;
+}
+
+// A year held on for longer than a count, whose progress window takes the keyboard and the
+// key's release with it: afterwards each press steps the year once, and nothing steps it by
+// itself.
+TEST_F(EndToEnd, AnArrowHeldLongerThanACountLeavesTheFieldSteppingOnceForEachPress) {
+    // On the test server, so that the test can make the counts slower while the program runs.
+    ASSERT_TRUE(testserver::Answers());
+    const QString slow = CreateServerDatabase(dir.filePath(QStringLiteral("slow-counts.fdb")),
+                                              slowwork::CountsScript());
+    WriteIni(slow, testserver::User(), testserver::Password());
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    // The first click may only bring the window forward, with the day chosen.
+    display->Click(window, Date2YearX, Date2DayY);
+    QThread::msleep(500);
+    display->Click(window, Date2YearX, Date2DayY);
+    slowwork::SetCountTime(slow, 1500);
+    display->HoldKey(window, QStringLiteral("Up"), 3000);
+    slowwork::SetCountTime(slow, 100);
+    // The count the hold left running, and the one after it for the year then shown.
+    QThread::msleep(4000);
+    display->Type(window, QStringLiteral("2030"));
+    for (const char* key : {"Down", "Up", "Up"}) {
+        QThread::msleep(1000);
+        display->Keys(window, {QString::fromLatin1(key)});
+    }
+    QThread::msleep(1000);
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=31.01.2031\n"))) << ini;
+    EXPECT_EQ(slowwork::Overlaps(slow), 0) << "two counts ran at once";
+}
+
+// Enter presses «Удалить» once; held on, its repeats must not answer the question it asks.
+TEST_F(EndToEnd, EnterHeldOnTheDeleteButtonLeavesItsQuestionOpen) {
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Keys(window, {QStringLiteral("Tab")});
+    display->HoldKey(window, QStringLiteral("Return"), 2000);
+    const unsigned long confirm = display->WaitForWindow(ConfirmTitle, 5000);
+    ASSERT_NE(confirm, 0u) << "the held key answered the question";
+    display->Keys(confirm, {QStringLiteral("Escape")});
+    ASSERT_TRUE(display->WaitUntilGone(confirm));
+    Close(window);
+    EXPECT_EQ(Ids(QStringLiteral("RPO")), tricky::AllRpo);
+    EXPECT_EQ(Ids(QStringLiteral("REMITTANCE")), tricky::AllRemittance);
+}
+
 // A server that accepts and never answers holds the start-up test; the end of the session
 // still ends the program at once, the ordinary way.
 TEST_F(EndToEnd, ATerminationSignalDuringAnUnansweredStartUpEndsItWithinSeconds) {
@@ -447,13 +620,7 @@ TEST_F(EndToEnd, ATerminationSignalDuringAnUnansweredStartUpEndsItWithinSeconds)
     // Its progress window carries the main window's title.
     const unsigned long progress = Start();
     ASSERT_NE(progress, 0u);
-    QElapsedTimer took;
-    took.start();
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(10000)) << "SIGTERM did not end the program";
-    EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
 }

@@ -244,6 +244,12 @@ void XDisplay::RequestClose(unsigned long window) const {
     XFlush(x);
 }
 
+void XDisplay::DestroyWindow(unsigned long window) const {
+    Display* x = AsDisplay(display);
+    XDestroyWindow(x, window);
+    XFlush(x);
+}
+
 void XDisplay::Minimise(unsigned long window) const {
     Xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), QString::number(window)});
 }

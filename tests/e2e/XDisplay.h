@@ -35,6 +35,8 @@ public:
     void HoldKey(unsigned long window, const QString& key, int ms) const;
     // The close box: WM_DELETE_WINDOW, the request a window manager sends.
     void RequestClose(unsigned long window) const;
+    // What a hostile or broken client can do to any window: destroy it (XDestroyWindow).
+    void DestroyWindow(unsigned long window) const;
     // What a taskbar does: asks the window manager to minimise the window (WM_CHANGE_STATE),
     // or to activate it (_NET_ACTIVE_WINDOW), which restores a minimised one. Each waits until
     // the window is hidden or shown; without a window manager nothing happens.

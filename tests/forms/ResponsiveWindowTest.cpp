@@ -14,6 +14,8 @@
 #include "tests/forms/WindowFixture.h"
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/KeyHold.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/SlowWork.h"
 #include "tests/support/TestServer.h"
@@ -525,6 +527,151 @@ TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastT
     EXPECT_LE(shownDay(), 25) << "the held key stepped the date too few times to overlap";
     EXPECT_EQ(slowwork::Overlaps(database), 0) << "two counts ran at once";
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+}
+
+// The database whose counts take a while, with the main range: 31 items, no transfers.
+class SlowCountsWindow : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        database = dir.filePath(QStringLiteral("slow-counts.fdb"));
+        CreateDatabase(database, slowwork::CountsScript());
+        WriteIniFor(database);
+        CreateWindows();
+        ASSERT_EQ(form1->Label4->Caption(), Counts(31, 0));
+    }
+
+    TDateTimePicker* Picker(int number) const { return number == 1 ? form1->Date1 : form1->Date2; }
+
+    // Until no run is going on and the dates have stayed as they are for a while.
+    bool Settled() {
+        return QTest::qWaitFor(
+            [&] {
+                const std::pair dates(form1->Date1->Date(), form1->Date2->Date());
+                QTest::qWait(700);
+                return Application->ActiveRun() == nullptr &&
+                       dates == std::pair(form1->Date1->Date(), form1->Date2->Date());
+            },
+            20'000);
+    }
+
+    QString database;
+};
+
+struct TypedIntoField {
+    int picker;
+    QDate date;
+    QString counts;
+};
+
+void PrintTo(const TypedIntoField& c, std::ostream* out) {
+    *out << "Date" << c.picker;
+}
+
+class TypingADate : public SlowCountsWindow,
+                    public ::testing::WithParamInterface<TypedIntoField> {};
+
+// The clerk's way of giving a date: its day selected, the date typed with its points.
+TEST_P(TypingADate, IntoEitherFieldGivesThatDateThereAndCountsItOnce) {
+    TDateTimePicker* picker = Picker(GetParam().picker);
+    TDateTimePicker* other = Picker(3 - GetParam().picker);
+    const QDate otherDate = other->Date();
+    const qint64 countsBefore = slowwork::CountsBegun(database);
+    picker->setFocus(Qt::TabFocusReason);
+    const QDate typed = GetParam().date;
+    TypeIntoFocusWindow(DateKeys(*picker, typed.toString(QStringLiteral("dd")),
+                                 typed.toString(QStringLiteral("MM")),
+                                 typed.toString(QStringLiteral("yyyy")), QStringLiteral(".")));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(picker->Date(), typed);
+    EXPECT_EQ(other->Date(), otherDate);
+    EXPECT_TRUE(picker->hasFocus());
+    EXPECT_EQ(form1->Label4->Caption(), GetParam().counts);
+    EXPECT_EQ(slowwork::CountsBegun(database), countsBefore + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, TypingADate,
+                         ::testing::Values(TypedIntoField{1, QDate(2013, 1, 5), Counts(27, 0)},
+                                           TypedIntoField{2, QDate(2013, 1, 15), Counts(15, 0)}),
+                         ::testing::PrintToStringParamName());
+
+struct HeldStep {
+    const char* name;
+    int key;
+    int opposite;
+    // In the field whose year it steps, so that the range stays one that is counted.
+    int picker;
+    int years;
+};
+
+void PrintTo(const HeldStep& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HoldingAKey : public SlowCountsWindow, public ::testing::WithParamInterface<HeldStep> {};
+
+// Counts that take longer than the progress window's delay: it takes the keyboard focus, and
+// with it the key's release and repeats.
+TEST_P(HoldingAKey, LongerThanACountLeavesTheFieldSteppingOnceForEachPress) {
+    const HeldStep& c = GetParam();
+    TDateTimePicker* picker = Picker(c.picker);
+    picker->setFocus();
+    picker->setCurrentSection(QDateTimeEdit::YearSection);
+    slowwork::SetCountTime(database, 1500);
+    {
+        const KeyHold hold(c.key, 3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold.Released(); }, 20'000));
+    }
+    slowwork::SetCountTime(database, 100);
+    ASSERT_TRUE(Settled()) << "the date went on changing";
+    ASSERT_TRUE(picker->hasFocus());
+    const QDate held = picker->Date();
+    EXPECT_NE(held.year(), 2013) << "the held key did nothing";
+    for (int round = 0; round < 2; ++round) {
+        PressInFocusWindow(c.key);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(picker->Date(), held.addYears(c.years)) << "round " << round;
+        PressInFocusWindow(c.opposite);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(picker->Date(), held) << "round " << round;
+    }
+    EXPECT_EQ(slowwork::Overlaps(database), 0) << "two counts ran at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HoldingAKey,
+    ::testing::Values(HeldStep{"Up", Qt::Key_Up, Qt::Key_Down, 2, 1},
+                      HeldStep{"Down", Qt::Key_Down, Qt::Key_Up, 1, -1},
+                      HeldStep{"PageUp", Qt::Key_PageUp, Qt::Key_PageDown, 2, 10},
+                      HeldStep{"PageDown", Qt::Key_PageDown, Qt::Key_PageUp, 1, -10}),
+    ::testing::PrintToStringParamName());
+
+// Enter presses the focused «Удалить» once; held on, it must not answer the question that
+// press asked.
+TEST_F(ResponsiveWindow, EnterHeldOnTheDeleteButtonLeavesItsQuestionUnanswered) {
+    UseTricky(Reach::Embedded);
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    form1->BitBtn1->setFocus();
+    bool askedAfterTheHold = false;
+    std::optional<KeyHold> hold;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!hold->Released() || !question)
+            return;
+        answer.stop();
+        askedAfterTheHold = true;
+        // Let what the window system still holds arrive.
+        QTest::qWait(300);
+        question->button(QMessageBox::No)->click();
+    });
+    answer.start(100);
+    hold.emplace(Qt::Key_Return, 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hold->Released() && !answer.isActive(); }, 20'000));
+    EXPECT_TRUE(askedAfterTheHold) << "the question was answered by the held key";
+    EXPECT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
 }
 
 } // namespace

@@ -73,12 +73,15 @@ void WindowFixture::StepDayDown(TDateTimePicker* picker) {
     picker->setFocus();
     picker->setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(picker, Qt::Key_Down);
+    // The picker reports the step from the event loop.
+    QCoreApplication::processEvents();
 }
 
 void WindowFixture::StepDayUp(TDateTimePicker* picker) {
     picker->setFocus();
     picker->setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(picker, Qt::Key_Up);
+    QCoreApplication::processEvents();
 }
 
 void WindowFixture::InSettings(const std::function<void(TForm2&)>& work) {

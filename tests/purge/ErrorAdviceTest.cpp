@@ -3,6 +3,7 @@
 #include "purge/ErrorAdvice.h"
 
 #include "platform/ibx/EIBError.h"
+#include "platform/ibx/EIBNoAnswer.h"
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/QtPrinters.h"
@@ -291,6 +292,16 @@ TEST(ErrorAdvice, NamesWhatTheMachineRefusedOnlyForALocalFile) {
         error.DatabaseName = each.databaseName;
         EXPECT_EQ(ErrorAdvice(error), each.advice) << each.databaseName.toStdString();
     }
+}
+
+TEST(ErrorAdvice, AServerThatGivesNoAnswerIsToBeCheckedAsTheServerAndThePathSay) {
+    const EIBNoAnswer silent(std::chrono::seconds(15));
+    EXPECT_EQ(
+        AdvisedMessage(silent),
+        QStringLiteral("Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и сеть "
+                       "до него работает, или имя сервера и порт в пути к базе данных в "
+                       "настройках, и повторите.\n\nСервер базы данных не ответил за 15 "
+                       "секунд"));
 }
 
 TEST(ErrorAdvice, AFailureWithoutAdviceKeepsItsMessageAlone) {

@@ -18,7 +18,8 @@ const LoadedSettings saved{
 
 const char nulBytes[] = "[]\nLeft=\0"
                         "12\nTop=34\n\0\0\0\n[Base]\nFi\0le=hidden.ib\nFile=db.ib\n";
-const QByteArray tenMegabytes(10 * 1024 * 1024, 'x');
+// Long, but short enough for a settings file.
+const QByteArray halfAMegabyte(512 * 1024, 'x');
 
 struct HostileCase {
     const char* name;
@@ -57,13 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                     QByteArray(nulBytes, sizeof nulBytes - 1),
                     {300, 34, "db.ib", "sysdba", "", today, today},
                     {QByteArray("\n\0\0\0\n", 5), QByteArray("Fi\0le=hidden.ib\n", 16)}},
-        HostileCase{"TenMegabyteLine",
-                    "[]\nLeft=5\n" + tenMegabytes + "\n[Base]\nFile=db.ib\n",
+        HostileCase{"HalfAMegabyteLine",
+                    "[]\nLeft=5\n" + halfAMegabyte + "\n[Base]\nFile=db.ib\n",
                     {5, 200, "db.ib", "sysdba", "", today, today},
-                    {"\n" + tenMegabytes + "\n"}},
-        HostileCase{"TenMegabyteValue",
-                    "[Base]\nLogin=u\nFile=" + tenMegabytes + "\n",
-                    {300, 200, QString::fromLatin1(tenMegabytes), "u", "", today, today},
+                    {"\n" + halfAMegabyte + "\n"}},
+        HostileCase{"HalfAMegabyteValue",
+                    "[Base]\nLogin=u\nFile=" + halfAMegabyte + "\n",
+                    {300, 200, QString::fromLatin1(halfAMegabyte), "u", "", today, today},
                     {}},
         HostileCase{"InvalidUtf8",
                     "[]\nLeft=1\xFF\nTop=\xC0\xB2\n[B\xFF"
@@ -82,6 +83,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, 200, "first.ib", "sysdba", "", today, today},
                     {"\n[]\nTop=9\n[BASE]\nLogin=later\n"}}),
     ::testing::PrintToStringParamName());
+
+// Larger than any settings file: nothing of it is taken, the user is told once why, and no
+// save touches it.
+TEST_F(SettingsFixture, AFileLargerThanAnySettingsFileGivesTheDefaultsAndIsNeverRewritten) {
+    const QByteArray huge = "[]\nLeft=5\n[Base]\nFile=big.ib\n" + QByteArray(2 * 1024 * 1024, ';');
+    testfiles::Write(IniPath(), huge);
+    const QString why = "Файл настроек " + IniPath() +
+                        " больше 1 МБ — это не файл настроек. Программа его не читает и не "
+                        "перезаписывает и работает с настройками по умолчанию. Чтобы настройки "
+                        "сохранялись, удалите или переименуйте этот файл.";
+    LoadedSettings defaults = DefaultSettings();
+    defaults.Notices = QStringList{why};
+    EXPECT_EQ(Load(), defaults);
+    try {
+        Save(saved);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, why);
+    }
+    EXPECT_EQ(testfiles::Read(IniPath()), huge);
+    EXPECT_EQ(Entries(dir.path()), QStringList{"data.ini"});
+}
 
 // Where the immutable flag goes once the file is made.
 enum class Immutable { Nothing, File, Folder };

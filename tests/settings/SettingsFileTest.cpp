@@ -260,12 +260,19 @@ TEST_F(SettingsFileTest, UnwritableFileRaisesTheErrorNamingIt) {
     }
 }
 
-TEST_F(SettingsFileTest, PasswordThatCannotBeProtectedIsNotWritten) {
+// The key cannot be made: everything but the password is saved, and the password the file
+// held stays.
+TEST_F(SettingsFileTest, PasswordThatCannotBeProtectedIsNotWrittenAndTheRestIsSaved) {
     testfiles::Write(dir.filePath("xdg"), "not a folder");
+    testfiles::Write(IniPath(), "[]\nLeft=1\nTop=2\nData1=01.01.2013\nData2=31.01.2013\n"
+                                "[Base]\nFile=old.ib\nLogin=old\nPass=sbx1:kept\n");
     const tsys record{"db.ib", "u", "masterkey", {}, {}};
-    EXPECT_THROW(SettingsFile(IniPath()).Save({1, 2}, record, QDate(2013, 1, 1), QDate(2013, 1, 1)),
-                 Exception);
-    EXPECT_FALSE(testfiles::Read(IniPath()).contains("masterkey"));
+    EXPECT_THROW(
+        SettingsFile(IniPath()).Save({10, 20}, record, QDate(2014, 2, 3), QDate(2015, 4, 5)),
+        Exception);
+    EXPECT_EQ(QString::fromUtf8(testfiles::Read(IniPath())),
+              "[]\nLeft=10\nTop=20\nData1=03.02.2014\nData2=05.04.2015\n"
+              "[Base]\nFile=db.ib\nLogin=u\nPass=sbx1:kept\n");
 }
 
 } // namespace

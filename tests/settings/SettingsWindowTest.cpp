@@ -24,7 +24,8 @@ namespace {
 
 using namespace firebird;
 
-const QByteArray tenMegabytes(10 * 1024 * 1024, 'x');
+// Long, but short enough for a settings file.
+const QByteArray halfAMegabyte(512 * 1024, 'x');
 const char nulBytes[] = "[]\nLeft=\0\n\0\0\0\n[Base]\nFi\0le=hidden.ib\nFile=db.ib\n";
 
 struct HostileIni {
@@ -104,9 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileIni{"NulBytes",
                    Writes(QByteArray(nulBytes, sizeof nulBytes - 1), QStringLiteral("db.ib")),
                    false, QByteArray("\n\0\0\0\n[Base]\nFi\0le=hidden.ib\n", 26)},
-        HostileIni{"TenMegabyteValue",
-                   Writes("[Base]\nFile=" + tenMegabytes + "\n", QString::fromLatin1(tenMegabytes)),
-                   false, QByteArray("[Base]\n")},
+        HostileIni{
+            "HalfAMegabyteValue",
+            Writes("[Base]\nFile=" + halfAMegabyte + "\n", QString::fromLatin1(halfAMegabyte)),
+            false, QByteArray("[Base]\n")},
         HostileIni{"InvalidUtf8",
                    Writes("[X]\nA=\xC0\xAF\n[Base]\nFile=\xFF/db.ib\n", u"я/db.ib"_qs), false,
                    QByteArray("[X]\nA=\xC0\xAF\n")},
@@ -119,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(
         HostileIni{"ImmutableFile", Writes("[Base]\nFile=kept.ib\n", QStringLiteral("kept.ib")),
                    true, QByteArray("[Base]\nFile=kept.ib\n")}),
     ::testing::PrintToStringParamName());
+
+// The user hears once, at the start, that the file is too large and why nothing of it counts;
+// the close then saves nothing and says nothing.
+TEST_F(WindowFixture, ASettingsFileLargerThanAnyOpensOnTheDefaultsAndIsLeftAlone) {
+    const QByteArray huge =
+        "[]\nLeft=5\nTop=6\n[Base]\nFile=big.ib\n" + QByteArray(2 * 1024 * 1024, ';');
+    testfiles::Write(IniPath(), huge);
+    const auto told = AnswerMessageBox(QMessageBox::Ok);
+    CreateWindows();
+    ASSERT_TRUE(told->Shown);
+    EXPECT_TRUE(told->Text.startsWith("Файл настроек " + IniPath() + " больше 1 МБ"))
+        << told->Text.toStdString();
+    EXPECT_EQ(form1->Settings->File, SettingsFile::DefaultDatabaseFile());
+    EXPECT_EQ(form1->Label1->Caption(), SettingsFile::DefaultDatabaseFile());
+    const UnexpectedModalWatch watch;
+    form1->close();
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
+    EXPECT_EQ(testfiles::Read(IniPath()), huge);
+}
 
 struct KeyFault {
     const char* name;
@@ -265,6 +287,15 @@ TEST_P(UnreadablePasswordWindow, PasswordTypedAgainInTheDialogIsSealedOrTheUserT
         ASSERT_TRUE(error && error->Shown);
         EXPECT_TRUE(error->Text.startsWith("Файл ключа защиты пароля " + key + " не годится"))
             << error->Text.toStdString();
+        EXPECT_EQ(StoredPass(), sealed);
+        EXPECT_EQ(KeyBytes(), keyBefore);
+    }
+    // The close saves the date changed meanwhile and tells nothing again.
+    StepDayDown(form1->Date2);
+    form1->close();
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("Data2=30.01.2013"))) << ReadIni();
+    if (!c.sealsANewOne) {
         EXPECT_EQ(StoredPass(), sealed);
         EXPECT_EQ(KeyBytes(), keyBefore);
     }

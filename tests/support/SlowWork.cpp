@@ -11,20 +11,26 @@ QString CountsScript() {
         "    PARENT_ID integer, REMITTANCE_ID integer);\n"
         "create sequence COUNTS_RUNNING;\n"
         "create sequence COUNTS_OVERLAPPING;\n"
+        "create sequence COUNTS_BEGUN;\n"
+        "create table COUNT_TIME (MS integer);\n"
+        "insert into COUNT_TIME values (300);\n"
         "set term ^;\n"
         "create procedure SLOW_ITEMS returns (ID integer, DOCDATE timestamp, PARENT_ID integer,\n"
         "    REMITTANCE_ID integer) as\n"
         "  declare started timestamp;\n"
         "  declare running bigint;\n"
+        "  declare ms integer;\n"
         "begin\n"
         "  if (rdb$get_context('USER_TRANSACTION', 'WAITED') is null) then\n"
         "  begin\n"
         "    running = rdb$set_context('USER_TRANSACTION', 'WAITED', '1');\n"
+        "    running = gen_id(COUNTS_BEGUN, 1);\n"
         "    running = gen_id(COUNTS_RUNNING, 1);\n"
         "    if (running > 1) then\n"
         "      running = gen_id(COUNTS_OVERLAPPING, 1);\n"
+        "    select MS from COUNT_TIME into :ms;\n"
         "    started = cast('NOW' as timestamp);\n"
-        "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < 300) do\n"
+        "    while (datediff(millisecond from started to cast('NOW' as timestamp)) < ms) do\n"
         "      started = started;\n"
         "    running = gen_id(COUNTS_RUNNING, -1);\n"
         "  end\n"
@@ -45,6 +51,16 @@ QString CountsScript() {
         "set term ;^\n"
         "create view RPO (ID, DOCDATE, PARENT_ID, REMITTANCE_ID) as\n"
         "  select ID, DOCDATE, PARENT_ID, REMITTANCE_ID from SLOW_ITEMS;\n");
+}
+
+void SetCountTime(const QString& database, int ms) {
+    firebird::RunScript(database,
+                        QStringLiteral("update COUNT_TIME set MS = %1;\ncommit;\n").arg(ms));
+}
+
+qint64 CountsBegun(const QString& database) {
+    return firebird::QueryInteger(
+        database, QStringLiteral("select gen_id(COUNTS_BEGUN, 0) from rdb$database"));
 }
 
 qint64 Overlaps(const QString& database) {

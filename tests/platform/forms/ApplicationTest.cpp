@@ -64,6 +64,16 @@ TEST(ErrorDialog, ShowsTheMessageWithAnErrorIconAndOkUnderTheTitle) {
     EXPECT_EQ(seen->Buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
 }
 
+TEST(ErrorDialog, CarriesTheTitleTheProgramGives) {
+    const QString executables = Application->Title();
+    Application->SetTitle(QStringLiteral("Удаление ЖТЛ"));
+    const auto seen = AnswerMessageBox(QMessageBox::Ok);
+    Application->ShowException(Exception(QStringLiteral("сбой")));
+    Application->SetTitle(executables);
+    ASSERT_TRUE(seen->Shown);
+    EXPECT_EQ(seen->Title, QStringLiteral("Удаление ЖТЛ"));
+}
+
 TEST(ErrorDialog, HandlerFailuresAreShownAndTheProgramGoesOn) {
     const auto ours = AnswerMessageBox(QMessageBox::Ok);
     Application->HandleEvent([] { throw Exception(QStringLiteral("сбой")); });

@@ -8,6 +8,7 @@
 #include "platform/forms/TSpeedButton.h"
 #include "platform/forms/TStaticText.h"
 #include "tests/support/FixedClock.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractItemView>
@@ -34,11 +35,13 @@ public:
         second = new TDateTimePicker(this, "Second");
         second->SetBounds(5, 35, 120, 21);
         first->OnChange = [this](TObject*) { ++changes; };
+        second->OnChange = [this](TObject*) { ++secondChanges; };
         QWidget::setTabOrder(first, second);
     }
     TDateTimePicker* first;
     TDateTimePicker* second;
     int changes = 0;
+    int secondChanges = 0;
 };
 
 TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
@@ -52,8 +55,115 @@ TEST(DatePicker, ReportsWhatThePersonChangesButNotWhatCodeSets) {
     form.first->setFocus();
     form.first->setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(form.first, Qt::Key_Up);
+    QApplication::processEvents();
     EXPECT_EQ(form.changes, 1);
     EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
+    QTest::keyClick(form.first, Qt::Key_PageUp);
+    QApplication::processEvents();
+    EXPECT_EQ(form.changes, 2);
+}
+
+// Shown and active, the first field on the 15th of January 2013, the second on the 20th, and
+// `field` given the keyboard as Tab gives it: its day selected.
+void ShowForTyping(PickerForm& form, TDateTimePicker* field) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    form.first->SetDate(QDate(2013, 1, 15));
+    form.second->SetDate(QDate(2013, 1, 20));
+    field->setFocus(Qt::TabFocusReason);
+}
+
+enum class Field { First, Second };
+
+// A date typed part by part with one of the separators, into either field that holds the
+// 15th of January 2013; the other holds the 20th.
+struct TypedDate {
+    const char* separator;
+    Field field;
+    const char* day;
+    const char* month;
+    // A separator typed after the year too, where there is no part left to move to.
+    bool separatorLast;
+    QDate date;
+
+    QString Keys(const QDateTimeEdit& into) const {
+        const QString separated = QString::fromLatin1(separator);
+        return DateKeys(into, QString::fromLatin1(day), QString::fromLatin1(month),
+                        QString::number(date.year()), separated) +
+               (separatorLast ? separated : QString());
+    }
+};
+
+void PrintTo(const TypedDate& typed, std::ostream* out) {
+    *out << (typed.field == Field::First ? "first" : "second") << " " << typed.day << "'"
+         << typed.separator << "'" << typed.month << (typed.separatorLast ? " and after" : "");
+}
+
+class DatePickerTyping : public ::testing::TestWithParam<TypedDate> {};
+
+// Digits that fill their part move on by themselves, and the separator after them then only
+// confirms it; one after a shorter part moves on; one in the year stays there.
+TEST_P(DatePickerTyping, SeparatorsMoveToTheNextPartOfTheSameDateWhichIsReportedOnce) {
+    const TypedDate& c = GetParam();
+    PickerForm form;
+    TDateTimePicker* typedInto = c.field == Field::First ? form.first : form.second;
+    TDateTimePicker* other = c.field == Field::First ? form.second : form.first;
+    ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, typedInto));
+
+    TypeIntoFocusWindow(c.Keys(*typedInto));
+    QApplication::processEvents();
+    EXPECT_TRUE(typedInto->hasFocus());
+    EXPECT_EQ(typedInto->Date(), c.date);
+    EXPECT_EQ(other->Date(), c.field == Field::First ? QDate(2013, 1, 20) : QDate(2013, 1, 15));
+    EXPECT_EQ(c.field == Field::First ? form.changes : form.secondChanges, 1);
+    EXPECT_EQ(c.field == Field::First ? form.secondChanges : form.changes, 0);
+
+    PressInFocusWindow(Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus()) << "Tab no longer leaves the field";
+}
+
+std::vector<TypedDate> TypedDates() {
+    std::vector<TypedDate> cases;
+    for (const char* separator : {".", "/", ",", "-", " "})
+        for (const Field field : {Field::First, Field::Second}) {
+            cases.push_back({separator, field, "03", "11", true, QDate(2025, 11, 3)});
+            cases.push_back({separator, field, "3", "1", false, QDate(2025, 1, 3)});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SeparatorsAndFields, DatePickerTyping, ::testing::ValuesIn(TypedDates()));
+
+// Digits that make no date are taken as the field takes them typed without separators.
+TEST(DatePicker, ADayTheTypedMonthHasNotIsTakenAsWithoutSeparators) {
+    for (const char* separator : {".", ""}) {
+        PickerForm form;
+        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
+        const QString typed = DateKeys(*form.first, QStringLiteral("31"), QStringLiteral("02"),
+                                       QStringLiteral("2025"), QString::fromLatin1(separator));
+        TypeIntoFocusWindow(typed);
+        QApplication::processEvents();
+        EXPECT_EQ(form.first->Date(), QDate(2025, 2, 28)) << typed.toStdString();
+        EXPECT_EQ(form.changes, 1) << typed.toStdString();
+        EXPECT_TRUE(form.first->hasFocus()) << typed.toStdString();
+    }
+}
+
+// A part typed alone is reported when editing the date ends there, not at each digit.
+TEST(DatePicker, APartTypedAloneIsReportedOnceEditingEnds) {
+    for (const Qt::Key end : {Qt::Key_Tab, Qt::Key_Return}) {
+        PickerForm form;
+        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
+        TypeIntoFocusWindow(QStringLiteral("07"));
+        QApplication::processEvents();
+        const bool dayFirst = form.first->sectionAt(0) == QDateTimeEdit::DaySection;
+        EXPECT_EQ(form.first->Date(), dayFirst ? QDate(2013, 1, 7) : QDate(2013, 7, 15));
+        EXPECT_EQ(form.changes, 0) << "reported before editing ended";
+        PressInFocusWindow(end);
+        QApplication::processEvents();
+        EXPECT_EQ(form.changes, 1) << end;
+    }
 }
 
 // The drop-down calendar opens from the arrow at the field's right end.

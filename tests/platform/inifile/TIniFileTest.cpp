@@ -219,12 +219,35 @@ TEST_F(TIniFileTest, RewriteKeepsThePermissionsOfTheFile) {
     EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
-TEST_F(TIniFileTest, TenMegabyteLineIsReadAndKept) {
-    const QByteArray huge(10 * 1024 * 1024, 'x');
-    TIniFile ini(FileWith("[Base]\nFile=" + huge + "\n"));
-    EXPECT_EQ(ini.ReadString("Base", "File", fallback).size(), huge.size());
-    ini.WriteString("Base", "Login", "u");
-    EXPECT_EQ(testfiles::Read(ini.FileName()), "[Base]\nFile=" + huge + "\nLogin=u\n");
+// A file of the largest size allowed, its value filling it to the last byte.
+QByteArray FileOfSize(qint64 size) {
+    const QByteArray head = "[Base]\nFile=";
+    return head + QByteArray(size - head.size() - 1, 'x') + "\n";
+}
+
+TEST_F(TIniFileTest, ALineAsLongAsTheLargestFileAllowsIsRead) {
+    TIniFile ini(FileWith(FileOfSize(TIniFile::MaxSize)));
+    EXPECT_EQ(ini.ReadString("Base", "File", fallback).size(), TIniFile::MaxSize - 13);
+    EXPECT_FALSE(ini.TooLarge());
+}
+
+// Larger than any settings file: read as if empty, and never rewritten.
+TEST_F(TIniFileTest, AFileLargerThanAllowedIsNeitherReadNorRewritten) {
+    const QByteArray bytes = FileOfSize(TIniFile::MaxSize + 1);
+    TIniFile ini(FileWith(bytes));
+    EXPECT_TRUE(ini.TooLarge());
+    EXPECT_EQ(ini.ReadString("Base", "File", fallback), fallback);
+    try {
+        ini.WriteString("Base", "Login", "u");
+        ADD_FAILURE() << "the file was written";
+    } catch (const EIniFileException& error) {
+        EXPECT_TRUE(error.Message.startsWith(QStringLiteral("Файл настроек ") +
+                                             QFileInfo(ini.FileName()).absoluteFilePath() +
+                                             QStringLiteral(" больше 1 МБ")))
+            << error.Message.toStdString();
+    }
+    EXPECT_EQ(testfiles::Read(ini.FileName()), bytes);
+    EXPECT_EQ(Entries(), QStringList{QFileInfo(ini.FileName()).fileName()});
 }
 
 void ExpectCannotWrite(TIniFile& ini, const QString& section, const QString& key,
@@ -236,6 +259,13 @@ void ExpectCannotWrite(TIniFile& ini, const QString& section, const QString& key
         EXPECT_EQ(error.Message, QStringLiteral("Не удалось записать файл настроек ") +
                                      QFileInfo(ini.FileName()).absoluteFilePath());
     }
+}
+
+TEST_F(TIniFileTest, AWriteThatWouldMakeTheFileTooLargeIsRefused) {
+    const QByteArray bytes = FileOfSize(TIniFile::MaxSize);
+    TIniFile ini(FileWith(bytes));
+    ExpectCannotWrite(ini, "Base", "Login", "u");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), bytes);
 }
 
 TEST_F(TIniFileTest, UnwritablePlaceRaisesTheErrorNamingTheFile) {
