@@ -382,9 +382,9 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
     qint64 otherWroteMs = -1;
     const ProgressWatch midway(ItemsStep, [&](TProgressDialog&) {
         const QString deletes = QStringLiteral(
-            "select coalesce(sum(r.MON$RECORD_DELETES), 0) from MON$ATTACHMENTS a join "
-            "MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r on "
-            "r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID <> "
+            "select cast(coalesce(sum(r.MON$RECORD_DELETES), 0) as integer) from MON$ATTACHMENTS "
+            "a join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r "
+            "on r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID <> "
             "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
         QElapsedTimer timer;
         timer.start();

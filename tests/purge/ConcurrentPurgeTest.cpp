@@ -151,8 +151,8 @@ QList<qint64> Sorted(QList<qint64> ids) {
 
 class ConcurrentPurge : public testing::Test {
 protected:
-    void Create(Keys keys) {
-        ASSERT_TRUE(testserver::Answers());
+    void Create(Keys keys, Reach server) {
+        ASSERT_TRUE(UseServerOf(server));
         ASSERT_TRUE(folder.isValid());
         QString script = firebird::HostSchema();
         if (keys == Keys::None)
@@ -182,9 +182,10 @@ protected:
         IbxConnection watcher;
         watcher.Open(database, testserver::User(), testserver::Password());
         const QString deletes = QStringLiteral(
-            "select coalesce(sum(r.MON$RECORD_DELETES), 0) as n from MON$ATTACHMENTS a join "
-            "MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r on "
-            "r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID <> "
+            "select cast(coalesce(sum(r.MON$RECORD_DELETES), 0) as integer) as n from "
+            "MON$ATTACHMENTS a join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join "
+            "MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID "
+            "<> "
             "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
         QElapsedTimer timer;
         timer.start();
@@ -251,11 +252,11 @@ void PrintTo(const MidwayCase& midway, std::ostream* out) {
 }
 
 class ConcurrentPurgeMidway : public ConcurrentPurge,
-                              public testing::WithParamInterface<MidwayCase> {};
+                              public testing::WithParamInterface<std::tuple<MidwayCase, Reach>> {};
 
 TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference) {
-    const MidwayCase& midway = GetParam();
-    Create(midway.keys);
+    const MidwayCase& midway = std::get<MidwayCase>(GetParam());
+    Create(midway.keys, std::get<Reach>(GetParam()));
     auto gate = std::make_unique<OtherClient>(database);
     gate->connection.Execute(concurrent::HoldGate);
     auto deletion = StartPurge();
@@ -336,119 +337,126 @@ const QString Transfer1 = QStringLiteral("select count(*) as n from REMITTANCE w
 // to refer to, or changed, and the loop keeps that row; a reference to a row already deleted
 // waits for the deletion and is refused. Without them the three tables' writers wait for the
 // whole deletion, and the other client finds the row it meant gone.
-INSTANTIATE_TEST_SUITE_P(Writes, ConcurrentPurgeMidway,
-                         testing::Values(MidwayCase{"ChildOfAnItemTheLoopReachesLate",
-                                                    Keys::Host,
-                                                    ChildOf8,
-                                                    Item(8),
-                                                    {Outcome::Committed},
-                                                    false,
-                                                    {8},
-                                                    {},
-                                                    {30},
-                                                    {}},
-                                         MidwayCase{"ChildOfAnItemTheLoopReachesLate",
-                                                    Keys::None,
-                                                    ChildOf8,
-                                                    Item(8),
-                                                    {Outcome::TargetGone},
-                                                    true,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}},
-                                         MidwayCase{"ChildOfAnItemAlreadyDeleted",
-                                                    Keys::Host,
-                                                    ChildOf2,
-                                                    Item(2),
-                                                    {Outcome::Refused},
-                                                    true,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}},
-                                         MidwayCase{"ChildOfAnItemAlreadyDeleted",
-                                                    Keys::None,
-                                                    ChildOf2,
-                                                    Item(2),
-                                                    {Outcome::TargetGone},
-                                                    true,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}},
-                                         MidwayCase{"ItemOfASelectedTransfer",
-                                                    Keys::Host,
-                                                    ItemOfTransfer1,
-                                                    Transfer1,
-                                                    {Outcome::Committed},
-                                                    false,
-                                                    {},
-                                                    {1},
-                                                    {30},
-                                                    {}},
-                                         MidwayCase{"ItemOfASelectedTransfer",
-                                                    Keys::None,
-                                                    ItemOfTransfer1,
-                                                    Transfer1,
-                                                    {Outcome::TargetGone},
-                                                    true,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}},
-                                         MidwayCase{"PaySumOfASelectedItem",
-                                                    Keys::Host,
-                                                    PaySumOf8,
-                                                    Item(8),
-                                                    {Outcome::Committed},
-                                                    false,
-                                                    {8},
-                                                    {},
-                                                    {},
-                                                    {1000}},
-                                         MidwayCase{"PaySumOfASelectedItem",
-                                                    Keys::None,
-                                                    PaySumOf8,
-                                                    Item(8),
-                                                    {Outcome::TargetGone},
-                                                    true,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}},
-                                         MidwayCase{"SelectedItemMovedOutOfTheRange",
-                                                    Keys::Host,
-                                                    Item8Moved,
-                                                    Item(8),
-                                                    {Outcome::Committed},
-                                                    false,
-                                                    {8},
-                                                    {},
-                                                    {},
-                                                    {}},
-                                         MidwayCase{"SelectedItemMovedOutOfTheRange",
-                                                    Keys::None,
-                                                    Item8Moved,
-                                                    Item(8),
-                                                    {Outcome::Refused, Outcome::TargetGone},
-                                                    true,
-                                                    {},
-                                                    {},
-                                                    {},
-                                                    {}}),
-                         [](const testing::TestParamInfo<MidwayCase>& info) {
-                             return std::string(info.param.name) + NameOf(info.param.keys);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ConcurrentPurgeMidway,
+    testing::Combine(testing::Values(MidwayCase{"ChildOfAnItemTheLoopReachesLate",
+                                                Keys::Host,
+                                                ChildOf8,
+                                                Item(8),
+                                                {Outcome::Committed},
+                                                false,
+                                                {8},
+                                                {},
+                                                {30},
+                                                {}},
+                                     MidwayCase{"ChildOfAnItemTheLoopReachesLate",
+                                                Keys::None,
+                                                ChildOf8,
+                                                Item(8),
+                                                {Outcome::TargetGone},
+                                                true,
+                                                {},
+                                                {},
+                                                {},
+                                                {}},
+                                     MidwayCase{"ChildOfAnItemAlreadyDeleted",
+                                                Keys::Host,
+                                                ChildOf2,
+                                                Item(2),
+                                                {Outcome::Refused},
+                                                true,
+                                                {},
+                                                {},
+                                                {},
+                                                {}},
+                                     MidwayCase{"ChildOfAnItemAlreadyDeleted",
+                                                Keys::None,
+                                                ChildOf2,
+                                                Item(2),
+                                                {Outcome::TargetGone},
+                                                true,
+                                                {},
+                                                {},
+                                                {},
+                                                {}},
+                                     MidwayCase{"ItemOfASelectedTransfer",
+                                                Keys::Host,
+                                                ItemOfTransfer1,
+                                                Transfer1,
+                                                {Outcome::Committed},
+                                                false,
+                                                {},
+                                                {1},
+                                                {30},
+                                                {}},
+                                     MidwayCase{"ItemOfASelectedTransfer",
+                                                Keys::None,
+                                                ItemOfTransfer1,
+                                                Transfer1,
+                                                {Outcome::TargetGone},
+                                                true,
+                                                {},
+                                                {},
+                                                {},
+                                                {}},
+                                     MidwayCase{"PaySumOfASelectedItem",
+                                                Keys::Host,
+                                                PaySumOf8,
+                                                Item(8),
+                                                {Outcome::Committed},
+                                                false,
+                                                {8},
+                                                {},
+                                                {},
+                                                {1000}},
+                                     MidwayCase{"PaySumOfASelectedItem",
+                                                Keys::None,
+                                                PaySumOf8,
+                                                Item(8),
+                                                {Outcome::TargetGone},
+                                                true,
+                                                {},
+                                                {},
+                                                {},
+                                                {}},
+                                     MidwayCase{"SelectedItemMovedOutOfTheRange",
+                                                Keys::Host,
+                                                Item8Moved,
+                                                Item(8),
+                                                {Outcome::Committed},
+                                                false,
+                                                {8},
+                                                {},
+                                                {},
+                                                {}},
+                                     MidwayCase{"SelectedItemMovedOutOfTheRange",
+                                                Keys::None,
+                                                Item8Moved,
+                                                Item(8),
+                                                {Outcome::Refused, Outcome::TargetGone},
+                                                true,
+                                                {},
+                                                {},
+                                                {},
+                                                {}}),
+                     testing::ValuesIn(ServerReaches)),
+    [](const testing::TestParamInfo<std::tuple<MidwayCase, Reach>>& info) {
+        const MidwayCase& midway = std::get<MidwayCase>(info.param);
+        return std::string(midway.name) + NameOf(midway.keys) + "_" +
+               ReachName(std::get<Reach>(info.param));
+    });
 
 class ConcurrentPurgeUncommitted : public ConcurrentPurge,
-                                   public testing::WithParamInterface<Keys> {};
+                                   public testing::WithParamInterface<std::tuple<Keys, Reach>> {
+protected:
+    static Keys HostKeys() { return std::get<Keys>(GetParam()); }
+};
 
 // The other client has added a child of item 8 and commits it three seconds later. With the
 // host's keys the loop waits at item 8 and keeps it; without them the deletion waits to begin,
 // and then item 8 is no longer selected. Either way it tells what it waits for.
 TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
-    Create(GetParam());
+    Create(HostKeys(), std::get<Reach>(GetParam()));
     OtherClient other(database);
     QElapsedTimer timer;
     timer.start();
@@ -468,7 +476,7 @@ TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
     EXPECT_EQ(*done.Deleted, (RangePurge::Counts{8, 3}));
     EXPECT_EQ(done.Remaining, CountsNow());
     // The wait for the row shows once the readings have stood still a while.
-    if (GetParam() == Keys::Host) {
+    if (HostKeys() == Keys::Host) {
         EXPECT_EQ(done.Kept, (RangePurge::Counts{1, 0}));
         EXPECT_GE(progress.Lasted(DeletionSteps::WaitText), std::chrono::milliseconds(500));
         EXPECT_FALSE(progress.Saw(WaitForOthersStep));
@@ -479,15 +487,21 @@ TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ConcurrentPurgeUncommitted, testing::Values(Keys::Host, Keys::None),
-                         [](const testing::TestParamInfo<Keys>& info) {
-                             return std::string(NameOf(info.param));
+INSTANTIATE_TEST_SUITE_P(Hosts, ConcurrentPurgeUncommitted,
+                         testing::Combine(testing::Values(Keys::Host, Keys::None),
+                                          testing::ValuesIn(ServerReaches)),
+                         [](const testing::TestParamInfo<std::tuple<Keys, Reach>>& info) {
+                             return std::string(NameOf(std::get<Keys>(info.param))) + "_" +
+                                    ReachName(std::get<Reach>(info.param));
                          });
 
 // A host without its keys, whose other client keeps its write open past the lock timeout: the
 // deletion cannot begin, deletes nothing, and says so first.
-TEST_F(ConcurrentPurge, AWriterThatOutlastsTheLockTimeoutLeavesEverything) {
-    Create(Keys::None);
+class ConcurrentPurgeWithoutKeys : public ConcurrentPurge,
+                                   public testing::WithParamInterface<Reach> {};
+
+TEST_P(ConcurrentPurgeWithoutKeys, AWriterThatOutlastsTheLockTimeoutLeavesEverything) {
+    Create(Keys::None, GetParam());
     const Rows before = RowsNow();
     OtherClient other(database);
     other.connection.Execute(QStringLiteral("update RPO set MASS = MASS where ID = 20"));
@@ -513,8 +527,8 @@ TEST_F(ConcurrentPurge, AWriterThatOutlastsTheLockTimeoutLeavesEverything) {
 }
 
 // The user stops a deletion that waits to begin: it ends at once, having deleted nothing.
-TEST_F(ConcurrentPurge, AStopWhileWaitingToBeginEndsItAtOnce) {
-    Create(Keys::None);
+TEST_P(ConcurrentPurgeWithoutKeys, AStopWhileWaitingToBeginEndsItAtOnce) {
+    Create(Keys::None, GetParam());
     const Rows before = RowsNow();
     OtherClient other(database);
     other.connection.Execute(QStringLiteral("update RPO set MASS = MASS where ID = 20"));
@@ -534,5 +548,8 @@ TEST_F(ConcurrentPurge, AStopWhileWaitingToBeginEndsItAtOnce) {
     other.connection.Transaction.Rollback();
     EXPECT_EQ(RowsNow(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ConcurrentPurgeWithoutKeys, testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
 
 } // namespace
