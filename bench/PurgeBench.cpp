@@ -235,12 +235,10 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
              PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
             query.SQL.Clear();
             query.SQL.Add(statement.Text);
-            if (statement.Reports) {
-                query.Open();
-                query.Close();
-            } else {
+            if (statement.Reports)
+                query.ExecSQLReturning(2);
+            else
                 query.ExecSQL();
-            }
         }
         transaction.Commit();
     });

@@ -26,6 +26,13 @@ QString RpoCountQuery(const QDate& first, const QDate& last) {
            RpoRangeCondition(first, last);
 }
 
+QString RangeCountsQuery(const QDate& first, const QDate& last) {
+    return QStringLiteral("select (select Count(ID) from RPO where ") +
+           RpoRangeCondition(first, last) +
+           QStringLiteral(") as idc, (select Count(ID) from REMITTANCE where ") +
+           RemittanceRangeCondition(first, last) + QStringLiteral(") as idc1 from RDB$DATABASE");
+}
+
 QString RemittanceCountQuery(const QDate& first, const QDate& last) {
     return QStringLiteral("select Count(ID) as idc1 from REMITTANCE where ") +
            RemittanceRangeCondition(first, last);

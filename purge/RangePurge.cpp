@@ -17,6 +17,7 @@ const QString WaitForOthersStep =
     QStringLiteral("Ожидание завершения работы других пользователей…");
 const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
 const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
+const QString RemainingCountStep = QStringLiteral("Подсчёт оставшихся РПО и переводов…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 const QString ItemCountColumn = QStringLiteral("idc");
 const QString TransferCountColumn = QStringLiteral("idc1");
@@ -45,10 +46,11 @@ void RangePurge::Prepare(TIBDatabase& database, TIBTransaction& transaction, TIB
     query.Transaction = &transaction;
 }
 
-// The counts after a deletion see what others committed meanwhile. Read-write, and started
-// before the deletion commits, the transaction keeps the engine from collecting the versions
-// the deletion left while it counts over them; a read-only one counts at about three times the
-// cost, and one started after the commit collects them first, at twenty.
+// The deletion's second transaction reads the host's keys before the deletion's own begins,
+// and once that has committed, the counts, which see what others committed meanwhile.
+// Read-write, and started before the deletion commits, it keeps the engine from collecting the
+// versions the deletion left while it counts over them; a read-only one counts at about three
+// times the cost, and one started after the commit collects them first, at twenty.
 RangePurge::RangePurge(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query,
                        DatabaseLogin login)
     : database(database), transaction(transaction), query(query), login(std::move(login)) {
@@ -126,10 +128,10 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     AbandonedRunGuard guard(database, transaction, query, cancellation);
     Connect();
     const PurgeForm form = PurgeFormFor(database.ServerVersion());
+    counting.StartTransaction();
     StartPurgeTransaction(TablesToReserve(form), progress);
     Deletion deletion = RunDeletes(first, last, form, expected, cancellation, progress);
     cancellation.Check();
-    counting.StartTransaction();
     progress.SetStep(CommitStep);
     Commit(cancellation);
     guard.Finish();
@@ -148,9 +150,7 @@ QStringList RangePurge::TablesToReserve(PurgeForm form) {
     if (form == PurgeForm::SeparateDeletes)
         return {QStringLiteral("RPO"), QStringLiteral("RPOPAYSUM_VALUES"),
                 QStringLiteral("REMITTANCE")};
-    const HostReferences references = HostReferences::Read(counter);
-    counting.Commit();
-    return references.UnguardedTables();
+    return HostReferences::Read(counter).UnguardedTables();
 }
 
 void RangePurge::StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress) {
@@ -172,7 +172,9 @@ RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& las
     DeletionSteps steps(progress, {expected.Items, expected.Transfers});
     std::optional<DeletionProgressMonitor> monitor;
     if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
-        monitor.emplace(login, DeletionProgressMonitor::AttachmentOf(query),
+        monitor.emplace(login,
+                        database.AttachmentId() ? *database.AttachmentId()
+                                                : DeletionProgressMonitor::AttachmentOf(query),
                         DeletionProgressMonitor::DefaultInterval,
                         [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
     Deletion deletion;
@@ -189,13 +191,11 @@ RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& las
             counted = false;
             continue;
         }
-        query.Open();
+        // DELETED, KEPT, in the one call that runs the loop.
+        const std::vector<qint64> answer = query.ExecSQLReturning(2);
         const bool transfers = statement.Tables.back() == PurgedTable::Transfers;
-        (transfers ? deleted.Transfers : deleted.Items) +=
-            query.FieldByName(QStringLiteral("DELETED")).AsInteger();
-        (transfers ? deletion.Kept.Transfers : deletion.Kept.Items) +=
-            query.FieldByName(QStringLiteral("KEPT")).AsInteger();
-        query.Close();
+        (transfers ? deleted.Transfers : deleted.Items) += static_cast<int>(answer[0]);
+        (transfers ? deletion.Kept.Transfers : deletion.Kept.Items) += static_cast<int>(answer[1]);
     }
     // No reading may come after the last word.
     monitor.reset();
@@ -232,13 +232,15 @@ void RangePurge::CountCommitted(const QDate& first, const QDate& last,
                                 const RunCancellation& cancellation, WorkProgress& progress,
                                 Deletion& deletion) {
     try {
-        Counts remaining;
-        progress.SetStep(ItemCountStep);
-        remaining.Items =
-            ReadCount(counter, cancellation, RpoCountQuery(first, last), ItemCountColumn);
-        progress.SetStep(TransferCountStep);
-        remaining.Transfers = ReadCount(counter, cancellation, RemittanceCountQuery(first, last),
-                                        TransferCountColumn);
+        progress.SetStep(RemainingCountStep);
+        cancellation.Check();
+        counter.Close();
+        counter.SQL.Clear();
+        counter.SQL.Add(RangeCountsQuery(first, last));
+        counter.Open();
+        const Counts remaining{counter.FieldByName(ItemCountColumn).AsInteger(),
+                               counter.FieldByName(TransferCountColumn).AsInteger()};
+        counter.Close();
         counting.Commit();
         deletion.Remaining = remaining;
     } catch (const Exception&) {

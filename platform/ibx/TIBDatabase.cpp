@@ -11,6 +11,35 @@
 
 namespace {
 
+// The version first, as FirebirdVersion reads it, then the attachment's id.
+QByteArray InfoItems() {
+    return FirebirdVersion::InfoItems() + static_cast<char>(isc_info_attachment_id);
+}
+
+int Byte(const QByteArray& bytes, qsizetype at) {
+    return static_cast<unsigned char>(bytes[at]);
+}
+
+// The answer holds one cluster an item: its code, the value's length in two bytes and the
+// value, every number low byte first. Each length is checked, as the answer comes from outside.
+std::optional<qint64> AttachmentIdIn(const QByteArray& answer) {
+    qsizetype at = 0;
+    while (at + 3 <= answer.size()) {
+        const int item = Byte(answer, at);
+        const int length = Byte(answer, at + 1) | Byte(answer, at + 2) << 8;
+        if (item == isc_info_end || at + 3 + length > answer.size())
+            return std::nullopt;
+        if (item == isc_info_attachment_id && length >= 1 && length <= 8) {
+            quint64 id = 0;
+            for (int byte = length - 1; byte >= 0; --byte)
+                id = id << 8 | static_cast<quint64>(Byte(answer, at + 3 + byte));
+            return static_cast<qint64>(id);
+        }
+        at += 3 + length;
+    }
+    return std::nullopt;
+}
+
 void AppendItem(QByteArray& block, char code, const QString& name, const QString& value) {
     const QByteArray bytes = value.toUtf8();
     if (bytes.size() > std::numeric_limits<unsigned char>::max())
@@ -105,8 +134,9 @@ void TIBDatabase::Attach() {
         handle = attached;
     }
     try {
-        serverVersion =
-            FirebirdVersion::FromInfo(client.DatabaseInfo(handle, FirebirdVersion::InfoItems()));
+        const QByteArray answer = client.DatabaseInfo(handle, InfoItems());
+        serverVersion = FirebirdVersion::FromInfo(answer);
+        attachmentId = AttachmentIdIn(answer);
     } catch (const Exception&) {
         // A connection that fails its first question is not kept for the next one.
         DetachSilently();
@@ -116,6 +146,7 @@ void TIBDatabase::Attach() {
 
 void TIBDatabase::Detach() {
     serverVersion.reset();
+    attachmentId.reset();
     CloseQueries();
     EndTransactions();
     // A copy: the library clears what it is given, which a stop may be reading.
@@ -131,6 +162,7 @@ void TIBDatabase::Detach() {
 
 void TIBDatabase::DetachSilently() noexcept {
     serverVersion.reset();
+    attachmentId.reset();
     isc_db_handle detached = handle;
     try {
         client.Detach(detached);

@@ -53,6 +53,10 @@ public:
     // The version of the Firebird server, read once as the connection opens; none while not
     // connected, and none from a server that does not tell it (InterBase).
     const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
+    // The connection's id on its server (CURRENT_CONNECTION, MON$ATTACHMENT_ID), read with
+    // the version and in the same answer; none while not connected or when the server did
+    // not tell it.
+    const std::optional<qint64>& AttachmentId() const { return attachmentId; }
 
     // Stops the call that another thread runs on this connection: it fails at once with the
     // engine's "operation was cancelled" (a statement waiting for a locked row included); an
@@ -92,6 +96,7 @@ private:
     std::mutex stopGuard;
     std::shared_ptr<ConnectionAttempt> opening;
     std::optional<FirebirdVersion> serverVersion;
+    std::optional<qint64> attachmentId;
     std::vector<QPointer<TIBTransaction>> openTransactions;
     std::vector<QPointer<TIBQuery>> openQueries;
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <ibase.h>
 #include <memory>
+#include <vector>
 
 class TIBDatabase;
 class TIBTransaction;
@@ -33,6 +34,10 @@ public:
     void Close();
     // Runs a statement that returns no rows.
     void ExecSQL();
+    // Runs a statement that answers with one row of `columns` integers (a singleton select, or
+    // a block with RETURNS that suspends once), in one call to the server as ExecSQL does: the
+    // values in their order, NULL as 0.
+    std::vector<qint64> ExecSQLReturning(int columns);
     bool Active() const { return statement != 0; }
 
     // The named column of the current row (no row: every column reads as NULL).

@@ -137,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         // two selects.
         ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 2, 18, 0},
         ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 2, 20, 0},
-        // The test before the question (6); the deletion's connection (16): the transaction,
-        // a select of its attachment id, the two deletes, the two counts.
+        // The test before the question (6); the deletion's connection (16): the counts'
+        // transaction and its select of the host's keys, the deletion's transaction, its two
+        // loops (each answering in the call that runs it) and its commit, both counts in one
+        // select and their commit (the attachment's id comes with the server's version).
         ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 22, 1},
         ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 24, 1},
         // Opened and closed.

@@ -70,7 +70,7 @@ struct Connection {
         query.SQL.Add(statement);
         query.ExecSQL();
     }
-    // A loop that answers with a row runs as the select it is.
+    // As the program runs it: a loop that answers with a row, with its answer.
     void Run(const PurgeStatement& statement) {
         if (!statement.Reports) {
             Execute(statement.Text);
@@ -78,8 +78,7 @@ struct Connection {
         }
         query.SQL.Clear();
         query.SQL.Add(statement.Text);
-        query.Open();
-        query.Close();
+        query.ExecSQLReturning(2);
     }
 };
 

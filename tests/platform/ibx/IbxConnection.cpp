@@ -48,8 +48,12 @@ void IbxConnection::ExpectServerVersionWhileOpen(const QString& databaseName, co
                           .arg(version.Minor)),
               1)
         << version.Major << "." << version.Minor;
+    ASSERT_TRUE(Database.AttachmentId());
+    EXPECT_EQ(*Database.AttachmentId(),
+              Integer(QStringLiteral("select CURRENT_CONNECTION as n from rdb$database")));
     Database.SetConnected(false);
     EXPECT_FALSE(Database.ServerVersion());
+    EXPECT_FALSE(Database.AttachmentId());
 }
 
 namespace {

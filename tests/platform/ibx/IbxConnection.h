@@ -21,9 +21,9 @@ public:
     // Runs a select through the query and returns its column `n`; the query is closed again.
     int Integer(const QString& select);
     void Execute(const QString& statement);
-    // Opens `databaseName` and checks that the connection read the server's version as it
-    // opened (the engine's own version text, ENGINE_VERSION, starts with its numbers) and
-    // forgets it as it closes.
+    // Opens `databaseName` and checks that the connection read the server's version and its
+    // own id as it opened (the engine's own version text, ENGINE_VERSION, starts with its
+    // numbers; the id is CURRENT_CONNECTION) and forgets them as it closes.
     void ExpectServerVersionWhileOpen(const QString& databaseName,
                                       const QString& user = QStringLiteral("SYSDBA"),
                                       const QString& password = QString());
