@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "console/PurgeArguments.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -64,6 +66,17 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
         }
         if (Among(QtFlags, *each))
             continue;
+        if (PurgeArguments::Names(name)) {
+            line.purge.append(*each);
+            if (PurgeArguments::TakesValue(name) && name == *each &&
+                std::next(each) != arguments.end())
+                line.purge.append(*++each);
+            if (!decided) {
+                line.action = Action::Purge;
+                decided = true;
+            }
+            continue;
+        }
         const Option* option = OptionNamed(name);
         if (option == nullptr) {
             return Refused(each->startsWith(QLatin1Char('-'))
@@ -94,7 +107,8 @@ QString CommandLine::Usage() {
                                   : QStringLiteral("    ") + QLatin1String(option.longName);
         usage += QStringLiteral("  %1  %2\n").arg(names, -13).arg(QString::fromUtf8(option.help));
     }
-    return usage + QStringLiteral("\nПодробнее: man rpo-purge\n");
+    return usage + QLatin1Char('\n') + PurgeArguments::Usage() +
+           QStringLiteral("\nПодробнее: man rpo-purge\n");
 }
 
 CommandLine::Answer CommandLine::Reply() const {
@@ -107,6 +121,7 @@ CommandLine::Answer CommandLine::Reply() const {
         return {UsageError, QString(),
                 QStringLiteral("rpo-purge: %1\nСправка: rpo-purge --help\n").arg(refusal)};
     case Action::OpenWindow:
+    case Action::Purge:
         break;
     }
     return {};

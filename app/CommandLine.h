@@ -4,12 +4,13 @@
 #include <QStringList>
 
 // What the arguments ask of the program, read before anything needs a display. Its own
-// options are long ones ("--version"), a few with a short form ("-h"); Qt's own ("-session
-// ID", "-platform NAME", "-style=NAME"…) are left to the application object, which reads them
-// from the same arguments. Anything else is refused.
+// options are long ones ("--version"), a few with a short form ("-h"); the purge's ("--count",
+// "--from DATE"…) are gathered for the purge run without a window, which reads them itself;
+// Qt's own ("-session ID", "-platform NAME", "-style=NAME"…) are left to the application
+// object, which reads them from the same arguments. Anything else is refused.
 class CommandLine {
 public:
-    enum class Action { OpenWindow, PrintHelp, PrintVersion, Refuse };
+    enum class Action { OpenWindow, PrintHelp, PrintVersion, Purge, Refuse };
 
     // The exit codes of a run without a window.
     static constexpr int Success = 0;
@@ -30,7 +31,9 @@ public:
     Action action = Action::OpenWindow;
     // What was refused and why, for Refuse.
     QString refusal;
+    // The purge's options with their values, in their order, for Purge.
+    QStringList purge;
 
-    // For every action but OpenWindow.
+    // For every action but OpenWindow and Purge.
     Answer Reply() const;
 };

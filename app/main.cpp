@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
+#include "app/CommandLineProgram.h"
 #include "app/Program.h"
 #include "platform/forms/TApplication.h"
-#include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EngineLockFolder.h"
+#include "platform/ibx/LingeringWork.h"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,12 +26,29 @@ int AnswerWithoutWindow(const CommandLine& line) {
     return answer.exitCode;
 }
 
+// Work with the client library that is left (an opening given up, a connection closing on its
+// own thread) ends by itself, on a silent network only within the library's time-outs, and its
+// exit handlers would wait for it. The work is over by then, the window's settings saved, the
+// command line's results written: a moment for work that is about to end, then no more.
+int Finish(int result) {
+    constexpr std::chrono::milliseconds LingerAtMost{500};
+    if (!LingeringWork::AwaitNone(LingerAtMost)) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
+}
+
 } // namespace
 
-// The arguments are read before the application object exists: an answer on the command line
-// needs no display, and none of Qt's screen plugins is loaded for it.
+// The arguments are read before the application object exists: an answer on the command line,
+// and the purge run from it, need no display, and none of Qt's screen plugins is loaded for them.
 int main(int argc, char** argv) {
     const CommandLine line = CommandLine::Parse(ArgumentsOf(argc, argv));
+    if (line.action == CommandLine::Action::Purge) {
+        EngineLockFolder::Choose();
+        return Finish(RunCommandLine(argc, argv, line.purge));
+    }
     if (line.action != CommandLine::Action::OpenWindow)
         return AnswerWithoutWindow(line);
     EngineLockFolder::Choose();
@@ -39,9 +58,5 @@ int main(int argc, char** argv) {
         TApplication application(qt);
         result = RunProgram();
     }
-    // An opening given up may still wait for a silent server in the client library, whose
-    // exit handlers would wait for it; the settings are saved and every window is closed.
-    if (ConnectionAttempt::Abandoned() > 0)
-        std::_Exit(result);
-    return result;
+    return Finish(result);
 }

@@ -5,11 +5,14 @@
 // payment sums, the transfers, the two counts in the same transaction, then the commit. Also
 // timed: the first full read of the three tables after the program's purge and after the
 // limit's (what the purge leaves for the next reader to collect), and the deletion with and
-// without its progress monitor watching, and the six months' deletion beside another client that
-// inserts an item every 100 ms throughout, on the sample and on a copy without its foreign keys
-// (where the deletion keeps the client's writes waiting): the deletion's time and the client's
-// longest insert. With a reference sample of another size it also times the program's month
-// there, to show how the deletion grows with the database.
+// without its progress monitor watching. With a reference sample of another size it also times
+// the program's month there, to show how the deletion grows with the database. The command
+// line's deletion of the month takes turns with the window's: the whole run of the program,
+// from its start to its end, counts and all; and a whole count of a day from the command line,
+// an upper bound of its start-up to its first statement, without a display. Last, the six
+// months' deletion beside another client that inserts an item every 100 ms throughout, on the
+// sample and on a copy without its foreign keys (where the deletion keeps the client's writes
+// waiting): the deletion's time and the client's longest insert.
 #include "bench/BenchSupport.h"
 #include "bench/SettingsForRun.h"
 #include "bench/WindowBenchMain.h"
@@ -20,9 +23,12 @@
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/PurgeStatements.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTextStream>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -151,9 +157,9 @@ Figures TimeRefresh(const QString& sample, const QString& work, const Range& mon
 }
 
 struct Deletion {
-    double seconds;
+    double seconds = 0;
     // The first full read of the three tables after it, by isql-fb.
-    double afterRead;
+    double afterRead = 0;
 };
 
 // One way of deleting a range on a fresh copy: the copy's path, and the deletion, timed.
@@ -169,6 +175,70 @@ Deleter ProgramDeleter(const QString& work, const Range& range) {
                 program.Refresh(); // warm: the pages of the range are read once, as by the refresh
                 return Seconds([&] { program.Delete(); });
             }};
+}
+
+// The built program beside this one, as a scheduler runs it: no display, its settings in a file
+// of its own, its lock in the work folder.
+QString CommandLineProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/rpo-purge");
+}
+
+QString CommandLineSettings(const QString& work, const QString& database) {
+    const QString path = work + QStringLiteral("/command-line.ini");
+    QFile ini(path);
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write command-line.ini");
+    QTextStream(&ini) << "[Base]\nFile=" << database << "\nLogin=SYSDBA\n";
+    return path;
+}
+
+void RunCommandLine(const QString& work, const QStringList& arguments) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), work + QStringLiteral("/state"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardInputFile(QProcess::nullDevice());
+    program.start(CommandLineProgram(), arguments);
+    if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit ||
+        program.exitCode() != 0)
+        throw std::runtime_error("rpo-purge " + arguments.join(u' ').toStdString() +
+                                 " failed: " + program.readAll().toStdString());
+}
+
+QStringList CommandLineRange(const QString& action, const Range& range, const QString& ini) {
+    return {action,
+            QStringLiteral("--from"),
+            DateText(range.first),
+            QStringLiteral("--to"),
+            DateText(range.last),
+            QStringLiteral("--settings"),
+            ini};
+}
+
+Deleter CommandLineDeleter(const QString& work, const Range& range) {
+    QString copy = work + QStringLiteral("/delete-command-line.fdb");
+    return {copy, [copy, work, range] {
+                const QString ini = CommandLineSettings(work, copy);
+                // Warm as the window's copy: the pages of the range read once by a count.
+                RunCommandLine(work, CommandLineRange(QStringLiteral("--count"), range, ini));
+                return Seconds([&] {
+                    RunCommandLine(work, CommandLineRange(QStringLiteral("--delete"), range, ini) +
+                                             QStringList{QStringLiteral("--yes")});
+                });
+            }};
+}
+
+// A whole count of `day` from the command line, warm, from its start to its end.
+double CommandLineCountSeconds(const QString& sample, const QString& work, const Range& day) {
+    const QString copy = work + QStringLiteral("/count-command-line.fdb");
+    CopyFresh(sample, copy);
+    const QString ini = CommandLineSettings(work, copy);
+    const QStringList count = CommandLineRange(QStringLiteral("--count"), day, ini);
+    RunCommandLine(work, count);
+    return MedianSeconds(Repeats, [&] { RunCommandLine(work, count); });
 }
 
 Deleter IsqlDeleter(const QString& copy, const Range& range, const QString& script) {
@@ -200,18 +270,23 @@ struct DeletionFigures {
     Deletion program;
     Deletion original;
     Deletion limit;
+    // Timed for the month only.
+    Deletion commandLine;
     double Ratio() const { return program.seconds / original.seconds; }
     double LimitRatio() const { return program.seconds / limit.seconds; }
 };
 
-DeletionFigures TimeDelete(const QString& sample, const QString& work, const Range& range) {
-    const auto figures = TimeOnFreshCopies(
-        sample,
-        {ProgramDeleter(work, range),
-         IsqlDeleter(work + QStringLiteral("/delete-original.fdb"), range,
-                     OriginalDeleteScript(range)),
-         IsqlDeleter(work + QStringLiteral("/delete-limit.fdb"), range, LimitDeleteScript(range))});
-    return {figures[0], figures[1], figures[2]};
+DeletionFigures TimeDelete(const QString& sample, const QString& work, const Range& range,
+                           bool withCommandLine = false) {
+    std::vector<Deleter> ways{
+        ProgramDeleter(work, range),
+        IsqlDeleter(work + QStringLiteral("/delete-original.fdb"), range,
+                    OriginalDeleteScript(range)),
+        IsqlDeleter(work + QStringLiteral("/delete-limit.fdb"), range, LimitDeleteScript(range))};
+    if (withCommandLine)
+        ways.push_back(CommandLineDeleter(work, range));
+    const auto figures = TimeOnFreshCopies(sample, ways);
+    return {figures[0], figures[1], figures[2], withCommandLine ? figures[3] : Deletion{}};
 }
 
 // The program's deletes on one connection of the bench's own, the progress monitor watching
@@ -226,11 +301,12 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
     query.Transaction = &transaction;
     const DeletionProgressMonitor::Database login{database, QStringLiteral("SYSDBA"), QString()};
     ConnectDatabase(connection, login.File, login.Login, login.Password);
-    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(query);
     const double seconds = Seconds([&] {
         std::optional<DeletionProgressMonitor> monitor;
-        if (watched)
-            monitor.emplace(login, attachment);
+        if (watched) {
+            monitor.emplace(login);
+            monitor->Follow(connection);
+        }
         for (const PurgeStatement& statement :
              PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
             query.SQL.Clear();
@@ -400,10 +476,11 @@ void Run(const Arguments& arguments) {
     const long rssBefore = PeakRssKb();
     const Figures refresh = TimeRefresh(arguments.sample, arguments.work, month);
     const DeletionFigures deleteDay = TimeDelete(arguments.sample, arguments.work, day);
-    const DeletionFigures deleteMonth = TimeDelete(arguments.sample, arguments.work, month);
+    const DeletionFigures deleteMonth = TimeDelete(arguments.sample, arguments.work, month, true);
     const DeletionFigures deleteSix = TimeDelete(arguments.sample, arguments.work, sixMonths);
     const DeletionFigures deleteTwoYears = TimeDelete(arguments.sample, arguments.work, twoYears);
     const double monitorRatio = MonitorRatio(arguments.sample, arguments.work, sixMonths);
+    const double commandLineCount = CommandLineCountSeconds(arguments.sample, arguments.work, day);
     const BusyFigures busy = TimeBusyDeletion(arguments.sample, arguments.work, sixMonths);
     const BusyFigures busyWithoutKeys = TimeBusyDeletion(
         WithoutForeignKeys(arguments.sample, arguments.work), arguments.work, sixMonths);
@@ -417,6 +494,8 @@ void Run(const Arguments& arguments) {
                 refresh.Ratio());
     PrintDeletion("one day", deleteDay);
     PrintDeletion("one month", deleteMonth);
+    std::printf("delete one month from the command line: %.3f s, start to end, counts and all\n",
+                deleteMonth.commandLine.seconds);
     PrintDeletion("six months", deleteSix);
     PrintDeletion("two years", deleteTwoYears);
     std::printf("progress monitor: six months' deletes take x%.3f with it watching\n",
@@ -426,6 +505,7 @@ void Run(const Arguments& arguments) {
     else
         std::printf("scale: program's month %.3f s here, %.3f s on %s\n",
                     deleteMonth.program.seconds, referenceMonth, qPrintable(arguments.reference));
+    std::printf("count one day from the command line: %.3f s, start to end\n", commandLineCount);
     std::printf("six months beside a client inserting an item every %lld ms: program %.3f s, "
                 "the client's longest insert %.3f s; on a host without foreign keys %.3f s and "
                 "%.3f s\n",
@@ -433,18 +513,21 @@ void Run(const Arguments& arguments) {
                 busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
                 busyWithoutKeys.writerWaitSeconds);
     std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
-    // after_read_s: after the program's two-year purge / after the limit's.
-    std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f day_s=%.3f "
-                "scale_ratio=%.2f limit_ratio_month=%.2f limit_ratio_6m=%.2f "
-                "limit_ratio_24m=%.2f after_read_s=%.3f/%.3f monitor_ratio=%.3f "
-                "busy_delete_s=%.3f busy_writer_wait_s=%.3f busy_nokeys_delete_s=%.3f "
-                "busy_nokeys_writer_wait_s=%.3f\n",
+    // after_read_s: after the program's two-year purge / after the limit's. cli_delete_s: the
+    // month from the command line, beside delete_s, the window's; cli_start_s: a day's count
+    // from the command line, start to end.
+    std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f "
+                "cli_delete_s=%.3f day_s=%.3f scale_ratio=%.2f limit_ratio_month=%.2f "
+                "limit_ratio_6m=%.2f limit_ratio_24m=%.2f after_read_s=%.3f/%.3f "
+                "monitor_ratio=%.3f cli_start_s=%.3f busy_delete_s=%.3f busy_writer_wait_s=%.3f "
+                "busy_nokeys_delete_s=%.3f busy_nokeys_writer_wait_s=%.3f\n",
                 refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
-                deleteDay.program.seconds, deleteMonth.program.seconds / referenceMonth,
-                deleteMonth.LimitRatio(), deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
+                deleteMonth.commandLine.seconds, deleteDay.program.seconds,
+                deleteMonth.program.seconds / referenceMonth, deleteMonth.LimitRatio(),
+                deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
                 deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio,
-                busy.deleteSeconds, busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
-                busyWithoutKeys.writerWaitSeconds);
+                commandLineCount, busy.deleteSeconds, busy.writerWaitSeconds,
+                busyWithoutKeys.deleteSeconds, busyWithoutKeys.writerWaitSeconds);
 }
 
 } // namespace

@@ -7,9 +7,10 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
+#include "platform/ibx/EIBError.h"
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
-#include "purge/PurgeStatements.h"
+#include "purge/PurgeTexts.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
@@ -21,8 +22,6 @@ TForm1* Form1 = nullptr;
 namespace {
 const QString RangeErrorText = QStringLiteral("не верные даты");
 const QString TestStep = QStringLiteral("Проверка подключения…");
-const QString CommitRefusal = QStringLiteral("Удаление завершается, отменить его уже нельзя.");
-const QString CancelledText = QStringLiteral("Удаление отменено, ничего не удалено.");
 } // namespace
 
 TForm1::TForm1(QWidget* owner) : TForm(owner, "Form1") {
@@ -228,7 +227,7 @@ void TForm1::ShowStatus(const QString& text, TColor color) {
 }
 
 QString TForm1::CountsText() const {
-    return QStringLiteral("РПО/Переводы=%1/%2").arg(RpoCount).arg(RemittanceCount);
+    return ::CountsText(RpoCount, RemittanceCount);
 }
 
 // A date that changes while the window works, by a picker's own timer say, is counted once the
@@ -274,10 +273,7 @@ bool TForm1::CountRange(const QDate& first, const QDate& last) {
 }
 
 QString TForm1::ConfirmationText(const QDate& first, const QDate& last) const {
-    return QStringLiteral("Уверены что хотите удалить ") + QString::number(RpoCount) +
-           QStringLiteral(" записей РПО и \n") + QString::number(RemittanceCount) +
-           QStringLiteral(" записей переводов за период c ") + DateText(first) +
-           QStringLiteral(" по ") + DateText(last) + QStringLiteral("?");
+    return ::ConfirmationText(RpoCount, RemittanceCount, first, last);
 }
 
 void TForm1::BitBtn1Click(TObject* /*Sender*/) {
@@ -315,26 +311,27 @@ void TForm1::DeleteRange() {
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
     if (!RunDeletion(first, last, deletion)) {
         countedRange = counted;
-        Application->MessageBox(CancelledText, Caption(),
+        Application->MessageBox(CancelledText(), Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
         return;
     }
     ShowDeletion(deletion, first, last);
 }
 
-// The progress counts on the items and transfers the confirmation named. A failure before the
-// commit has ended rolled everything back, which its message says first.
+// The progress counts on the items and transfers the confirmation named. A failure of the
+// database before the commit has ended rolled everything back, which its message says first;
+// the program's own refusals (another run deleting) say what they say.
 bool TForm1::RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion) {
     const RangePurge::Counts expected{RpoCount, RemittanceCount};
     try {
-        return RunStoppable(this, *IBDatabase1, CommitRefusal,
+        return RunStoppable(this, *IBDatabase1, CommitRefusalText(),
                             [&](RunCancellation& cancellation, TBackgroundRun& run) {
                                 deletion = Purge().DeleteSelectedRecords(first, last, expected,
                                                                          cancellation, run);
                             });
     } catch (const EDeletionInDoubt&) {
         throw;
-    } catch (const Exception& error) {
+    } catch (const EIBError& error) {
         throw Exception(FailedDeletionMessage(error));
     }
 }

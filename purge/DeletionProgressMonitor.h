@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/ibx/FirebirdVersion.h"
-#include "platform/ibx/TIBQuery.h"
 #include "purge/DatabaseLogin.h"
 
 #include <QString>
@@ -9,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class TIBDatabase;
+class TIBQuery;
 
 // Rows a connection has deleted so far, per table.
 struct DeletedRows {
@@ -21,10 +23,13 @@ struct DeletedRows {
 
 // Watches, from a connection of its own on a thread of its own, how many rows another
 // connection to the same database has deleted: the engine's monitoring tables count them as
-// a statement runs, without touching it. Each reading takes a transaction of its own, since
-// the engine keeps one picture of those tables per transaction. Needs Firebird 3 or later
-// (the monitoring tables per table). A reading that fails ends the watch: Deleted() keeps the
-// last one, and LastError() tells why.
+// a statement runs, without touching it. Through a server it connects as soon as it is made,
+// beside the connection it is to watch (to the embedded engine, once that one is open), and
+// reads once that connection is handed to it. Each
+// reading is one call to the server, of a statement prepared once in a transaction that stays
+// open while it watches. Needs Firebird 3 or later (the monitoring tables per table). A reading
+// that fails ends the watch: Deleted() keeps the last one, and LastError() tells why. Nothing
+// of it waits for the server: neither its stop, nor the end of the process.
 class DeletionProgressMonitor {
 public:
     using Database = DatabaseLogin;
@@ -34,36 +39,49 @@ public:
 
     static constexpr std::chrono::milliseconds DefaultInterval{500};
 
-    // Begins watching the connection `attachmentId`. It connects only after the first
-    // interval, so that a deletion over by then costs no connection.
-    DeletionProgressMonitor(Database database, qint64 attachmentId,
-                            std::chrono::milliseconds interval = DefaultInterval,
-                            TReadingEvent onReading = nullptr);
-    // Stops watching. Waits briefly for the watching thread, never for a server that does not
-    // answer: such a thread is left to end on its own.
+    // Begins connecting to `database` where a server holds it (TIBDatabase::NamesServer). The
+    // readings begin once Follow has handed it the connection to watch, the first an interval
+    // later, so that a deletion over by then costs none.
+    explicit DeletionProgressMonitor(Database database,
+                                     std::chrono::milliseconds interval = DefaultInterval,
+                                     TReadingEvent onReading = nullptr);
+    // Stops watching without waiting for a server. Its connection closes on the watching
+    // thread, the ordinary way while the server answers; one that does not end within
+    // RunCancellation::AbortAfter is closed on this side. An opening under way is given up.
+    // The embedded engine's connection, which no server keeps, is closed when it returns, one
+    // still opening included once the watched connection has told that it is the engine's.
     ~DeletionProgressMonitor();
     DeletionProgressMonitor(const DeletionProgressMonitor&) = delete;
     DeletionProgressMonitor& operator=(const DeletionProgressMonitor&) = delete;
 
+    // Any thread: the connection to watch, open to the same database; its id and whether it
+    // goes through the network are read now. Once only.
+    void Follow(const TIBDatabase& watched);
+
     // Any thread: the last reading (all zero before the first).
     DeletedRows Deleted() const;
-    // Any thread: why the watch stopped, the failure's message; empty while it goes on, or
-    // once it has ended without one.
+    // Any thread: why the readings stopped before the watch did (its connection failed, a
+    // reading failed, or its event threw), the failure's message; empty while they go on, or
+    // once the watch has ended without one.
     QString LastError() const;
+
+    // What the connection `query` works on has deleted so far, read beside its transaction in a
+    // statement of the same reading.
+    static DeletedRows DeletedBy(TIBQuery& query);
 
     // Whether the server of a connection keeps the monitoring tables per table (Firebird 3 on).
     static bool CanWatch(const std::optional<FirebirdVersion>& server) {
         return server && *server >= FirebirdVersion{3, 0};
     }
 
-    // The id of the connection `query` works on, as the monitoring tables know it. Runs a
-    // select in the query's transaction.
-    static qint64 AttachmentOf(TIBQuery& query);
-
 private:
     struct State;
-    static void Watch(State& state, const Database& database, qint64 attachmentId,
-                      std::chrono::milliseconds interval);
+    class Reach;
+    class Reader;
+    // Survives whatever the watch throws, which ends the readings.
+    static void Watch(State& state, const Database& database, std::chrono::milliseconds interval);
+    static void ReadUntilStopped(State& state, const Database& database,
+                                 std::chrono::milliseconds interval);
 
     std::shared_ptr<State> state;
 };

@@ -11,13 +11,14 @@
 #include <ibase.h>
 #include <initializer_list>
 #include <iterator>
-#include <vector>
 
 namespace {
 
 struct Advice {
     std::initializer_list<long> codes;
     const char16_t* text;
+    // Whether it says that the database could not be reached at all.
+    bool unreachable = false;
     // Said only where no code of the failure has advice of its own: the engine puts such a
     // code before the particular one ("deadlock" before "update conflicts").
     bool general = false;
@@ -27,16 +28,13 @@ struct Advice {
 // The codes say first what failed, later why: the first code that has advice gives it. A
 // general code such as "Dynamic SQL Error" or "I/O error" has none of its own, so that the
 // particular one after it decides.
-const std::initializer_list<long> LostConnectionCodes{
-    isc_network_error,      isc_net_connect_err,    isc_net_connect_listen_err,
-    isc_net_lookup_err,     isc_net_read_err,       isc_net_write_err,
-    isc_conn_lost,          isc_lost_db_connection, isc_att_shutdown,
-    isc_net_server_shutdown};
-
 const Advice Advices[] = {
-    {LostConnectionCodes,
+    {{isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
+      isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown,
+      isc_net_server_shutdown},
      u"Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него работает, "
-     u"и повторите."},
+     u"и повторите.",
+     true},
     {{isc_io_open_err, isc_bad_db_format, isc_wrong_ods},
      u"База данных не найдена.\nПроверьте путь к базе данных в настройках: файла нет, он "
      u"недоступен или это не база данных."},
@@ -58,6 +56,7 @@ const Advice Advices[] = {
     {{isc_deadlock},
      u"Удаление и работа другого пользователя базы данных помешали друг другу.\nПовторите "
      u"удаление.",
+     false,
      true},
     {{isc_dsql_relation_err, isc_dsql_field_err},
      u"Это не база данных ЖТЛ.\nВ ней нет нужной таблицы или поля. Проверьте путь к базе "
@@ -71,20 +70,25 @@ const char16_t* const NoAnswer =
     u"Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и сеть до него работает, или "
     u"имя сервера и порт в пути к базе данных в настройках, и повторите.";
 
-const char16_t* AdviceFor(long code, bool general) {
+const Advice* AdviceFor(long code, bool general) {
     const auto* found =
         std::find_if(std::begin(Advices), std::end(Advices), [code, general](const Advice& advice) {
             return advice.general == general &&
                    std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
         });
-    return found == std::end(Advices) ? nullptr : found->text;
+    return found == std::end(Advices) ? nullptr : found;
 }
 
-const char16_t* AdviceFor(const std::vector<long>& codes, bool general) {
-    const auto advised = std::find_if(codes.begin(), codes.end(), [general](long code) {
-        return AdviceFor(code, general) != nullptr;
-    });
-    return advised == codes.end() ? nullptr : AdviceFor(*advised, general);
+const Advice* AdviceFor(const EIBError& failure, bool general) {
+    const auto advised =
+        std::find_if(failure.ErrorCodes.begin(), failure.ErrorCodes.end(),
+                     [general](long code) { return AdviceFor(code, general) != nullptr; });
+    return advised == failure.ErrorCodes.end() ? nullptr : AdviceFor(*advised, general);
+}
+
+const Advice* AdviceFor(const EIBError& failure) {
+    const Advice* particular = AdviceFor(failure, false);
+    return particular ? particular : AdviceFor(failure, true);
 }
 
 const QString NothingDeleted = QStringLiteral("Ничего не удалено.");
@@ -150,19 +154,16 @@ QString ErrorAdvice(const Exception& error) {
     const QString refusal = MachineRefusal(*failure);
     if (!refusal.isEmpty())
         return refusal;
-    const char16_t* text = AdviceFor(failure->ErrorCodes, false);
-    if (!text)
-        text = AdviceFor(failure->ErrorCodes, true);
-    return text ? QString::fromUtf16(text) : QString();
+    const Advice* advice = AdviceFor(*failure);
+    return advice ? QString::fromUtf16(advice->text) : QString();
 }
 
-bool ConnectionLost(const Exception& error) {
+bool DatabaseUnreachable(const Exception& error) {
+    if (dynamic_cast<const EIBNoAnswer*>(&error))
+        return true;
     const auto* failure = dynamic_cast<const EIBError*>(&error);
-    return failure &&
-           std::any_of(failure->ErrorCodes.begin(), failure->ErrorCodes.end(), [](long code) {
-               return std::find(LostConnectionCodes.begin(), LostConnectionCodes.end(), code) !=
-                      LostConnectionCodes.end();
-           });
+    const Advice* advice = failure ? AdviceFor(*failure) : nullptr;
+    return advice && advice->unreachable;
 }
 
 QString FailedDeletionMessage(const Exception& error) {

@@ -9,9 +9,9 @@
 // first line says what happened, briefly.
 QString ErrorAdvice(const Exception& error);
 
-// Whether the failure is the loss of the connection or its server, after which nobody on this
-// side can tell what the server made of the last request.
-bool ConnectionLost(const Exception& error);
+// Whether the failure says that the database could not be reached at all (the network, a
+// server that is down or does not answer), rather than that it refused or failed.
+bool DatabaseUnreachable(const Exception& error);
 
 // The text a failed deletion is shown with, which rolled back whole: first that nothing was
 // deleted, then the advice (or, with none, where to turn), then the failure's own message.

@@ -26,16 +26,16 @@ const QString ReferencesQuery = QStringLiteral(
 
 } // namespace
 
+// In the one call that runs the select: ITEM_PARENTS, ITEM_TRANSFERS, PAYSUM_ITEMS.
 HostReferences HostReferences::Read(TIBQuery& query) {
     query.Close();
     query.SQL.Clear();
     query.SQL.Add(ReferencesQuery);
-    query.Open();
+    const std::vector<qint64> found = query.ExecSQLReturning(3);
     HostReferences references;
-    references.ItemParents = query.FieldByName(QStringLiteral("ITEM_PARENTS")).AsInteger() != 0;
-    references.ItemTransfers = query.FieldByName(QStringLiteral("ITEM_TRANSFERS")).AsInteger() != 0;
-    references.PaySumItems = query.FieldByName(QStringLiteral("PAYSUM_ITEMS")).AsInteger() != 0;
-    query.Close();
+    references.ItemParents = found[0] != 0;
+    references.ItemTransfers = found[1] != 0;
+    references.PaySumItems = found[2] != 0;
     return references;
 }
 

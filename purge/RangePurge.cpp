@@ -8,6 +8,7 @@
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/HostReferences.h"
+#include "purge/PurgeLock.h"
 
 #include <QScopeGuard>
 
@@ -124,13 +125,27 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
                                                        Counts expected,
                                                        RunCancellation& cancellation,
                                                        WorkProgress& progress) {
+    const PurgeLock lock(login.File);
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
+    DeletionSteps steps(progress, {expected.Items, expected.Transfers});
+    // Connects beside the deletion's own connection, so that neither waits for the other.
+    std::optional<DeletionProgressMonitor> monitor(
+        std::in_place, login, DeletionProgressMonitor::DefaultInterval,
+        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
     Connect();
+    if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
+        monitor->Follow(database);
+    else
+        monitor.reset();
     const PurgeForm form = PurgeFormFor(database.ServerVersion());
     counting.StartTransaction();
     StartPurgeTransaction(TablesToReserve(form), progress);
-    Deletion deletion = RunDeletes(first, last, form, expected, cancellation, progress);
+    Deletion deletion = RunDeletes(first, last, form, steps, cancellation);
+    // No reading may come after the last word.
+    monitor.reset();
+    if (deletion.Deleted)
+        steps.End({deletion.Deleted->Items, deletion.Deleted->Transfers});
     cancellation.Check();
     progress.SetStep(CommitStep);
     Commit(cancellation);
@@ -166,21 +181,12 @@ void RangePurge::StartPurgeTransaction(const QStringList& reserved, WorkProgress
 }
 
 RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& last, PurgeForm form,
-                                            Counts expected, RunCancellation& cancellation,
-                                            WorkProgress& progress) {
-    const auto statements = PurgeStatements(first, last, form);
-    DeletionSteps steps(progress, {expected.Items, expected.Transfers});
-    std::optional<DeletionProgressMonitor> monitor;
-    if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
-        monitor.emplace(login,
-                        database.AttachmentId() ? *database.AttachmentId()
-                                                : DeletionProgressMonitor::AttachmentOf(query),
-                        DeletionProgressMonitor::DefaultInterval,
-                        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
+                                            DeletionSteps& steps,
+                                            const RunCancellation& cancellation) {
     Deletion deletion;
     Counts deleted;
     bool counted = true;
-    for (const PurgeStatement& statement : statements) {
+    for (const PurgeStatement& statement : PurgeStatements(first, last, form)) {
         steps.Begin(statement);
         cancellation.Check();
         query.Close();
@@ -197,12 +203,8 @@ RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& las
         (transfers ? deleted.Transfers : deleted.Items) += static_cast<int>(answer[0]);
         (transfers ? deletion.Kept.Transfers : deletion.Kept.Items) += static_cast<int>(answer[1]);
     }
-    // No reading may come after the last word.
-    monitor.reset();
-    if (counted) {
+    if (counted)
         deletion.Deleted = deleted;
-        steps.End({deleted.Items, deleted.Transfers});
-    }
     return deletion;
 }
 
@@ -220,7 +222,7 @@ void RangePurge::Commit(RunCancellation& cancellation) {
         } catch (const Exception&) {
             rolledBack = false;
         }
-        if (!rolledBack || ConnectionLost(failure))
+        if (!rolledBack || DatabaseUnreachable(failure))
             throw EDeletionInDoubt(failure.Message);
         throw;
     }
@@ -237,12 +239,10 @@ void RangePurge::CountCommitted(const QDate& first, const QDate& last,
         counter.Close();
         counter.SQL.Clear();
         counter.SQL.Add(RangeCountsQuery(first, last));
-        counter.Open();
-        const Counts remaining{counter.FieldByName(ItemCountColumn).AsInteger(),
-                               counter.FieldByName(TransferCountColumn).AsInteger()};
-        counter.Close();
+        // Both counts, in the one call that runs the select.
+        const std::vector<qint64> counts = counter.ExecSQLReturning(2);
         counting.Commit();
-        deletion.Remaining = remaining;
+        deletion.Remaining = Counts{static_cast<int>(counts[0]), static_cast<int>(counts[1])};
     } catch (const Exception&) {
         counter.CloseSilently();
         counting.RollbackSilently();

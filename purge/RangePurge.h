@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <optional>
 
+class DeletionSteps;
+
 // The purge's work on the host database, on the connection components it is given: whether
 // the database opens, the counts of what a range would delete, and the deletion. It runs
 // wherever its caller puts it (the window's worker thread, the command line), touches no
@@ -72,7 +74,8 @@ public:
     // Deletes the range in one transaction and counts what remains of it once that has
     // committed. `expected` is what the confirmation named, which the progress counts on.
     // What fails or is stopped before the commit has ended deletes nothing; a commit whose
-    // end the connection lost raises EDeletionInDoubt.
+    // end the connection lost raises EDeletionInDoubt. Refuses, before it connects, while
+    // another run of the user deletes from the same database (PurgeLock).
     Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, Counts expected,
                                    RunCancellation& cancellation, WorkProgress& progress);
 
@@ -82,8 +85,8 @@ private:
                          const QString& statement, const QString& column);
     QStringList TablesToReserve(PurgeForm form);
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
-    Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, Counts expected,
-                        RunCancellation& cancellation, WorkProgress& progress);
+    Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,
+                        const RunCancellation& cancellation);
     void Commit(RunCancellation& cancellation);
     void CountCommitted(const QDate& first, const QDate& last, const RunCancellation& cancellation,
                         WorkProgress& progress, Deletion& deletion);

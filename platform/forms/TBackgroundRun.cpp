@@ -1,16 +1,13 @@
 #include "platform/forms/TBackgroundRun.h"
 
+#include "platform/core/WorkBesideEventLoop.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "platform/forms/TScreen.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
-#include <atomic>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -63,7 +60,7 @@ void TBackgroundRun::Execute(const TWork& work) {
     const TBusyCursor busy;
     Application->SetActiveRun(this);
     qApp->installEventFilter(this);
-    elapsed.start();
+    report.Start();
     // Once the program is closing, work that can stop does not begin.
     if (Application->ClosePending())
         Cancel();
@@ -81,45 +78,17 @@ void TBackgroundRun::Execute(const TWork& work) {
         std::rethrow_exception(failure);
 }
 
-// The loop ends on the worker's word alone: a quit of the application ends every event loop,
-// and joining a worker still at work would then freeze the window.
 std::exception_ptr TBackgroundRun::RunToEnd(const TWork& work) {
-    std::exception_ptr failure;
-    std::atomic<bool> ended{false};
     progressDelay.start();
-    try {
-        std::thread worker([&] {
-            try {
-                work(*this);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            ended = true;
-            // Wakes the loop below, which waits for events.
-            QMetaObject::invokeMethod(
-                this, [] {}, Qt::QueuedConnection);
-        });
-        while (!ended)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        worker.join();
-    } catch (const std::system_error&) {
-        // No thread to run it on: the work never began.
-        failure = std::current_exception();
-    }
-    return failure;
+    return RunBesideEventLoop([&] { work(*this); });
 }
 
 void TBackgroundRun::SetStep(const QString& value) {
-    const std::scoped_lock lock(stepGuard);
-    step = value;
+    report.SetStep(value);
 }
 
 void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& line) {
-    {
-        const std::scoped_lock lock(stepGuard);
-        progress.Report(done, total, elapsed.elapsed());
-        progressLine = line;
-    }
+    report.SetProgress(done, total, line);
     // Not left for the next tick: the last figures may come just before the work ends.
     QMetaObject::invokeMethod(
         this,
@@ -163,14 +132,13 @@ void TBackgroundRun::CloseProgress() {
 }
 
 void TBackgroundRun::UpdateProgress() {
-    {
-        const std::scoped_lock lock(stepGuard);
-        dialog->SetStep(step);
-        if (progress.Known())
-            dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
-                                progressLine);
-    }
-    dialog->SetElapsed(elapsed.elapsed());
+    const ProgressReport::Reading reading = report.Read();
+    dialog->SetStep(reading.Step);
+    const ProgressEstimate& progress = reading.Progress;
+    if (progress.Known())
+        dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
+                            reading.Line);
+    dialog->SetElapsed(report.ElapsedMs());
 }
 
 bool TBackgroundRun::BelongsToDialog(const QObject* receiver) const {

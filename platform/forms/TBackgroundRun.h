@@ -1,9 +1,8 @@
 #pragma once
 
+#include "platform/core/ProgressReport.h"
 #include "platform/core/WorkProgress.h"
-#include "platform/forms/ProgressEstimate.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +10,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QWidget;
@@ -78,13 +76,9 @@ private:
 
     QPointer<QWidget> owner;
     std::unique_ptr<TProgressDialog> dialog;
-    QElapsedTimer elapsed;
     QTimer progressDelay;
     QTimer progressTick;
     QTimer cancelRepeat;
     std::optional<QString> cancelAnswer;
-    mutable std::mutex stepGuard;
-    QString step;
-    ProgressEstimate progress;
-    QString progressLine;
+    ProgressReport report;
 };

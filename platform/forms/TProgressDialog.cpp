@@ -1,5 +1,7 @@
 #include "platform/forms/TProgressDialog.h"
 
+#include "platform/core/DurationText.h"
+
 #include <QShowEvent>
 #include <limits>
 
@@ -88,20 +90,6 @@ void TProgressDialog::ShowProgressControls() {
 void TProgressDialog::ShowCancelAnswer(const QString& answer) {
     AnswerLabel->SetCaption(answer);
     CancelButton->setEnabled(false);
-}
-
-QString TProgressDialog::ElapsedText(qint64 milliseconds) {
-    const qint64 seconds = milliseconds / 1000;
-    return QStringLiteral("Прошло %1:%2")
-        .arg(seconds / 60)
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString TProgressDialog::RemainingText(qint64 milliseconds) {
-    const qint64 seconds = (milliseconds + 999) / 1000;
-    return QStringLiteral(", осталось ~%1:%2")
-        .arg(seconds / 60)
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void TProgressDialog::showEvent(QShowEvent* event) {

@@ -40,11 +40,6 @@ public:
     // What became of the request to stop, shown from then on; the button is spent.
     void ShowCancelAnswer(const QString& answer);
 
-    // "Прошло M:SS".
-    static QString ElapsedText(qint64 milliseconds);
-    // ", осталось ~M:SS".
-    static QString RemainingText(qint64 milliseconds);
-
 protected:
     void showEvent(QShowEvent* event) override;
     // Esc and the close box.

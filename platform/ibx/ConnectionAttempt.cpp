@@ -53,6 +53,7 @@ void ConnectionAttempt::Run() {
         }
     }
     --abandoned;
+    lingering.reset();
 }
 
 isc_db_handle ConnectionAttempt::Wait(std::chrono::seconds bound) {
@@ -79,4 +80,5 @@ void ConnectionAttempt::GiveUp() {
 void ConnectionAttempt::Abandon() {
     waiting = false;
     ++abandoned;
+    lingering.emplace();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ibx/LingeringWork.h"
+
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
@@ -8,13 +10,14 @@
 #include <ibase.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class FbClient;
 
 // The opening of a connection, on a thread of its own. The client library cannot be
 // interrupted while it attaches: a server that accepts and never answers holds the call for
 // minutes. The one who waits may give the attempt up instead; the attempt then ends by itself,
-// owning all it uses, and closes the connection it may still get.
+// owning all it uses, and closes the connection it may still get; it lingers meanwhile.
 class ConnectionAttempt {
 public:
     // Starts attaching to `databaseName` with the parameter block `parameters`; throws
@@ -51,6 +54,7 @@ private:
     bool waiting = true;
     isc_db_handle handle = 0;
     std::exception_ptr failure;
+    std::optional<LingeringWork::Token> lingering;
 
     static std::atomic<int> abandoned;
 };

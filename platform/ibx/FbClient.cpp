@@ -91,6 +91,7 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
         Resolve(prepare, "isc_dsql_prepare");
         Resolve(describe, "isc_dsql_describe");
         Resolve(execute, "isc_dsql_execute");
+        Resolve(executeSingleton, "isc_dsql_execute2");
         Resolve(fetch, "isc_dsql_fetch");
         Resolve(freeStatement, "isc_dsql_free_statement");
         Resolve(executeImmediate, "isc_dsql_execute_immediate");
@@ -208,6 +209,16 @@ void FbClient::Execute(isc_tr_handle& transaction, isc_stmt_handle& statement) c
     StatusVector status{};
     execute(status.data(), &transaction, &statement, SQLDA_VERSION1, nullptr);
     Check(status);
+}
+
+bool FbClient::ExecuteSingleton(isc_tr_handle& transaction, isc_stmt_handle& statement,
+                                XSQLDA* output) const {
+    StatusVector status{};
+    executeSingleton(status.data(), &transaction, &statement, SQLDA_VERSION1, nullptr, output);
+    if (status[1] == isc_stream_eof)
+        return false;
+    Check(status);
+    return true;
 }
 
 bool FbClient::Fetch(isc_stmt_handle& statement, XSQLDA* output) const {

@@ -40,6 +40,11 @@ public:
                  XSQLDA* output) const;
     void Describe(isc_stmt_handle& statement, XSQLDA* output) const;
     void Execute(isc_tr_handle& transaction, isc_stmt_handle& statement) const;
+    // Runs a select of one row at most and fetches that row into the output's buffers in the
+    // same call (isc_dsql_execute2): one round trip to a server. False when there is no row;
+    // more than one row fails.
+    bool ExecuteSingleton(isc_tr_handle& transaction, isc_stmt_handle& statement,
+                          XSQLDA* output) const;
     // Fetches the next row into the output's buffers; false when there is none.
     bool Fetch(isc_stmt_handle& statement, XSQLDA* output) const;
     void FreeStatement(isc_stmt_handle& statement) const;
@@ -73,6 +78,7 @@ private:
     decltype(&isc_dsql_prepare) prepare = nullptr;
     decltype(&isc_dsql_describe) describe = nullptr;
     decltype(&isc_dsql_execute) execute = nullptr;
+    decltype(&isc_dsql_execute2) executeSingleton = nullptr;
     decltype(&isc_dsql_fetch) fetch = nullptr;
     decltype(&isc_dsql_free_statement) freeStatement = nullptr;
     decltype(&isc_dsql_execute_immediate) executeImmediate = nullptr;

@@ -19,6 +19,13 @@ template <class Integer> qint64 Read(const QByteArray& data) {
     return value;
 }
 
+// The engine counts days from 17 November 1858, Julian day 2400001; a timestamp starts with
+// its date.
+QDate FromEngineDays(qint64 days) {
+    constexpr qint64 FirstEngineJulianDay = 2400001;
+    return QDate::fromJulianDay(days + FirstEngineJulianDay);
+}
+
 EIBError OutOfRange(const QString& name, const QString& value, int bits) {
     return EIBError(QStringLiteral("Значение %1 поля %2 не умещается в %3-битное целое")
                         .arg(value, name)
@@ -47,6 +54,14 @@ int TField::AsInteger() const {
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw OutOfRange(name, QString::number(value), 32);
     return static_cast<int>(value);
+}
+
+QDate TField::AsDate() const {
+    if (isNull)
+        return {};
+    if (sqlType == SQL_TYPE_DATE || sqlType == SQL_TIMESTAMP)
+        return FromEngineDays(Read<ISC_DATE>(data));
+    throw EIBError(QStringLiteral("Поле %1 не является датой").arg(name));
 }
 
 qint64 TField::AsLargeInt() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 // One column's value in the current row of a query, copied out of the fetch buffer.
@@ -14,6 +15,9 @@ public:
     // a Firebird 4 client hands out for the sums of BIGINT columns); NULL reads 0. A value
     // outside the 32-bit range, or a column of another type, raises EIBError.
     int AsInteger() const;
+    // The date of a DATE or TIMESTAMP column, its time of day dropped; NULL reads as the null
+    // QDate. A column of another type raises EIBError.
+    QDate AsDate() const;
     // The same in 64 bits.
     qint64 AsLargeInt() const;
 

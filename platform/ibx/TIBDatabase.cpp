@@ -11,35 +11,6 @@
 
 namespace {
 
-// The version first, as FirebirdVersion reads it, then the attachment's id.
-QByteArray InfoItems() {
-    return FirebirdVersion::InfoItems() + static_cast<char>(isc_info_attachment_id);
-}
-
-int Byte(const QByteArray& bytes, qsizetype at) {
-    return static_cast<unsigned char>(bytes[at]);
-}
-
-// The answer holds one cluster an item: its code, the value's length in two bytes and the
-// value, every number low byte first. Each length is checked, as the answer comes from outside.
-std::optional<qint64> AttachmentIdIn(const QByteArray& answer) {
-    qsizetype at = 0;
-    while (at + 3 <= answer.size()) {
-        const int item = Byte(answer, at);
-        const int length = Byte(answer, at + 1) | Byte(answer, at + 2) << 8;
-        if (item == isc_info_end || at + 3 + length > answer.size())
-            return std::nullopt;
-        if (item == isc_info_attachment_id && length >= 1 && length <= 8) {
-            quint64 id = 0;
-            for (int byte = length - 1; byte >= 0; --byte)
-                id = id << 8 | static_cast<quint64>(Byte(answer, at + 3 + byte));
-            return static_cast<qint64>(id);
-        }
-        at += 3 + length;
-    }
-    return std::nullopt;
-}
-
 void AppendItem(QByteArray& block, char code, const QString& name, const QString& value) {
     const QByteArray bytes = value.toUtf8();
     if (bytes.size() > std::numeric_limits<unsigned char>::max())
@@ -72,6 +43,34 @@ QByteArray ParameterBlock(const TStrings& params) {
     return block;
 }
 
+// The value of `item` in an answer of isc_database_info: each item's code, its length in two
+// bytes (low byte first) and its value, up to isc_info_end. None when the server did not give
+// it; the lengths are checked against the bytes there are, as the answer comes from outside.
+std::optional<QByteArray> InfoValue(const QByteArray& answer, char item) {
+    qsizetype at = 0;
+    while (at + 3 <= answer.size() && answer[at] != static_cast<char>(isc_info_end) &&
+           answer[at] != static_cast<char>(isc_info_truncated)) {
+        const qsizetype length = static_cast<unsigned char>(answer[at + 1]) |
+                                 static_cast<unsigned char>(answer[at + 2]) << 8;
+        if (at + 3 + length > answer.size())
+            return std::nullopt;
+        if (answer[at] == item)
+            return answer.mid(at + 3, length);
+        at += 3 + length;
+    }
+    return std::nullopt;
+}
+
+// An integer of up to eight bytes, least significant first; 0 when there is none.
+qint64 InfoInteger(const std::optional<QByteArray>& value) {
+    if (!value || value->size() > 8)
+        return 0;
+    quint64 number = 0;
+    for (qsizetype at = value->size() - 1; at >= 0; --at)
+        number = number << 8 | static_cast<unsigned char>(value->at(at));
+    return static_cast<qint64>(number);
+}
+
 template <class Item> void Remove(std::vector<QPointer<Item>>& items, Item* item) {
     items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
@@ -96,6 +95,11 @@ TIBDatabase::~TIBDatabase() {
     ForEachLeft(openTransactions,
                 [](TIBTransaction& transaction) { transaction.RollbackSilently(); });
     DetachSilently();
+}
+
+bool TIBDatabase::NamesServer(const QString& databaseName) {
+    const qsizetype colon = databaseName.indexOf(QLatin1Char(':'));
+    return colon > 0 && colon < databaseName.size() - 1;
 }
 
 void TIBDatabase::SetConnected(bool connected) {
@@ -134,9 +138,7 @@ void TIBDatabase::Attach() {
         handle = attached;
     }
     try {
-        const QByteArray answer = client.DatabaseInfo(handle, InfoItems());
-        serverVersion = FirebirdVersion::FromInfo(answer);
-        attachmentId = AttachmentIdIn(answer);
+        ReadInfo();
     } catch (const Exception&) {
         // A connection that fails its first question is not kept for the next one.
         DetachSilently();
@@ -144,9 +146,25 @@ void TIBDatabase::Attach() {
     }
 }
 
-void TIBDatabase::Detach() {
+// One question for both: the version must come first, where FromInfo reads it.
+void TIBDatabase::ReadInfo() {
+    const QByteArray answer = client.DatabaseInfo(
+        handle, FirebirdVersion::InfoItems() + static_cast<char>(isc_info_attachment_id));
+    serverVersion = FirebirdVersion::FromInfo(answer);
+    attachmentId = InfoInteger(InfoValue(answer, static_cast<char>(isc_info_attachment_id)));
+    // The value starts with the number of texts.
+    const auto versions = InfoValue(answer, static_cast<char>(isc_info_firebird_version));
+    remote = versions && !versions->isEmpty() && static_cast<unsigned char>(versions->at(0)) > 1;
+}
+
+void TIBDatabase::ForgetInfo() {
     serverVersion.reset();
-    attachmentId.reset();
+    attachmentId = 0;
+    remote = false;
+}
+
+void TIBDatabase::Detach() {
+    ForgetInfo();
     CloseQueries();
     EndTransactions();
     // A copy: the library clears what it is given, which a stop may be reading.
@@ -161,8 +179,7 @@ void TIBDatabase::Detach() {
 }
 
 void TIBDatabase::DetachSilently() noexcept {
-    serverVersion.reset();
-    attachmentId.reset();
+    ForgetInfo();
     isc_db_handle detached = handle;
     try {
         client.Detach(detached);

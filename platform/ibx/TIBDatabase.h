@@ -40,6 +40,12 @@ public:
     QPointer<TIBTransaction> DefaultTransaction;
     QString ServerType = QStringLiteral("IBServer");
 
+    // Whether the client library reaches `databaseName` through a server ("host:path",
+    // "host/port:path") rather than opening the file with the embedded engine: a host name in
+    // front of the first colon, as the library reads it. A plain path that the library, lacking
+    // the embedded engine, sends to a server on this machine reads as none.
+    static bool NamesServer(const QString& databaseName);
+
     // How long an opening waits for the server to answer before it gives up.
     static constexpr int ConnectTimeoutSeconds = 15;
 
@@ -53,10 +59,13 @@ public:
     // The version of the Firebird server, read once as the connection opens; none while not
     // connected, and none from a server that does not tell it (InterBase).
     const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
-    // The connection's id on its server (CURRENT_CONNECTION, MON$ATTACHMENT_ID), read with
-    // the version and in the same answer; none while not connected or when the server did
-    // not tell it.
-    const std::optional<qint64>& AttachmentId() const { return attachmentId; }
+    // The id the server knows the connection by (CURRENT_CONNECTION, MON$ATTACHMENT_ID), read
+    // with the version; 0 while not connected.
+    qint64 AttachmentId() const { return attachmentId; }
+    // Whether the connection goes to a server over the network rather than to the embedded
+    // engine in this process, as the version answer tells (each network layer adds its own
+    // text); false while not connected.
+    bool Remote() const { return remote; }
 
     // Stops the call that another thread runs on this connection: it fails at once with the
     // engine's "operation was cancelled" (a statement waiting for a locked row included); an
@@ -80,6 +89,9 @@ public:
 
 private:
     void Attach();
+    // Reads what the server tells of the connection just opened.
+    void ReadInfo();
+    void ForgetInfo();
     void Detach();
     // Sets the handle as other threads see it.
     void SetHandle(isc_db_handle value);
@@ -96,7 +108,8 @@ private:
     std::mutex stopGuard;
     std::shared_ptr<ConnectionAttempt> opening;
     std::optional<FirebirdVersion> serverVersion;
-    std::optional<qint64> attachmentId;
+    qint64 attachmentId = 0;
+    bool remote = false;
     std::vector<QPointer<TIBTransaction>> openTransactions;
     std::vector<QPointer<TIBQuery>> openQueries;
 };

@@ -26,21 +26,20 @@ TIBTransaction& TIBQuery::ReadyTransaction() const {
     return *transaction;
 }
 
-void TIBQuery::Open() {
+void TIBQuery::Prepare() {
     if (Active())
         throw EIBError(QStringLiteral("Запрос уже открыт"));
     TIBTransaction& transaction = ReadyTransaction();
-    const FbClient& client = FbClient::Load();
-    statement = client.AllocateStatement(Database->Handle());
+    statement = FbClient::Load().AllocateStatement(Database->Handle());
     try {
-        PrepareAndFetch(transaction);
+        PrepareRow(transaction);
     } catch (const Exception&) {
         CloseSilently();
         throw;
     }
 }
 
-void TIBQuery::PrepareAndFetch(TIBTransaction& transaction) {
+void TIBQuery::PrepareRow(TIBTransaction& transaction) {
     const FbClient& client = FbClient::Load();
     row = std::make_unique<ResultRow>();
     database = Database;
@@ -51,8 +50,35 @@ void TIBQuery::PrepareAndFetch(TIBTransaction& transaction) {
     if (row->FitColumns())
         client.Describe(statement, row->Descriptor());
     row->BindBuffers();
-    client.Execute(transaction.Handle(), statement);
-    row->SetFetched(client.Fetch(statement, row->Descriptor()));
+}
+
+template <class Run> void TIBQuery::RunPrepared(const Run& run) {
+    if (cursorOpen)
+        throw EIBError(QStringLiteral("Запрос уже открыт"));
+    if (!Active())
+        Prepare();
+    try {
+        run(ReadyTransaction());
+    } catch (const Exception&) {
+        CloseSilently();
+        throw;
+    }
+}
+
+void TIBQuery::Open() {
+    RunPrepared([this](TIBTransaction& transaction) {
+        const FbClient& client = FbClient::Load();
+        client.Execute(transaction.Handle(), statement);
+        cursorOpen = true;
+        row->SetFetched(client.Fetch(statement, row->Descriptor()));
+    });
+}
+
+void TIBQuery::OpenSingleton() {
+    RunPrepared([this](TIBTransaction& transaction) {
+        row->SetFetched(
+            FbClient::Load().ExecuteSingleton(transaction.Handle(), statement, row->Descriptor()));
+    });
 }
 
 void TIBQuery::Close() {
@@ -62,6 +88,7 @@ void TIBQuery::Close() {
         database->QueryClosed(this);
     database = nullptr;
     row.reset();
+    cursorOpen = false;
     isc_stmt_handle open = std::exchange(statement, 0);
     FbClient::Load().FreeStatement(open);
 }

@@ -18,6 +18,8 @@ struct ParseCase {
     QStringList arguments;
     Action action;
     QString refusal;
+    // The purge's options it gathers.
+    QStringList purge{};
 };
 
 void PrintTo(const ParseCase& c, std::ostream* out) {
@@ -31,6 +33,7 @@ TEST_P(CommandLineParseTest, TellsWhatTheArgumentsAsk) {
         CommandLine::Parse(QStringList{QStringLiteral("rpo-purge")} + GetParam().arguments);
     EXPECT_EQ(line.action, GetParam().action);
     EXPECT_EQ(line.refusal, GetParam().refusal);
+    EXPECT_EQ(line.purge, GetParam().purge);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,13 +52,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-platform", "offscreen", "--version"},
                   Action::PrintVersion,
                   {}},
-        ParseCase{"Unknown", {"--count"}, Action::Refuse, "неизвестный параметр «--count»"},
+        ParseCase{"Unknown", {"--counts"}, Action::Refuse, "неизвестный параметр «--counts»"},
         ParseCase{
             "UnknownAfterAKnownOne", {"--help", "-x"}, Action::Refuse, "неизвестный параметр «-x»"},
         ParseCase{"AValueForAnOptionWithout",
                   {"--version=2"},
                   Action::Refuse,
                   "параметр «--version» не принимает значения"},
+        // The purge's options with their values, Qt's left out, for the purge to read.
+        ParseCase{"Purge",
+                  {"--count", "--from", "01.01.2013", "-platform", "offscreen", "--to=31.01.2013"},
+                  Action::Purge,
+                  {},
+                  {"--count", "--from", "01.01.2013", "--to=31.01.2013"}},
+        ParseCase{"PurgeAfterQts",
+                  {"-session", "10d4f2c3", "--delete", "--older-than", "36", "--yes"},
+                  Action::Purge,
+                  {},
+                  {"--delete", "--older-than", "36", "--yes"}},
+        ParseCase{"HelpBeforeThePurge", {"--help", "--count"}, Action::PrintHelp, {}, {"--count"}},
+        ParseCase{"UnknownBesideThePurge",
+                  {"--count", "--older-than", "3", "--frobnicate"},
+                  Action::Refuse,
+                  "неизвестный параметр «--frobnicate»"},
         ParseCase{"AFile",
                   {"/var/lib/zhtl/ZHTL.IB"},
                   Action::Refuse,

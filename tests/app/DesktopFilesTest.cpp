@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -150,6 +151,52 @@ TEST_F(ScalableIconTest, StaysSharpWhenEnlarged) {
     QFile svg(Installed(QStringLiteral("share/icons/hicolor/scalable/apps/rpo-purge.svg")));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     EXPECT_LT(svg.readAll().count("<path"), 16);
+}
+
+// The timer's example, checked by systemd itself as the administrator would put it in place,
+// the program where it was installed; its command is one the program takes.
+TEST_F(DesktopFilesTest, TheMonthlyTimerIsAnExampleSystemdTakes) {
+    const QString examples = Installed(QStringLiteral("share/doc/rpo-purge/examples"));
+    const QString program = Installed(QStringLiteral("bin/rpo-purge"));
+    QTemporaryDir units;
+    for (const QString& unit :
+         {QStringLiteral("rpo-purge.service"), QStringLiteral("rpo-purge.timer")}) {
+        QFile example(examples + QLatin1Char('/') + unit);
+        ASSERT_TRUE(example.open(QIODevice::ReadOnly)) << unit.toStdString();
+        QFile copy(units.filePath(unit));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(QString::fromUtf8(example.readAll())
+                       .replace(QStringLiteral("/usr/bin/rpo-purge"), program)
+                       .toUtf8());
+    }
+    QProcess verify;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MANPATH"), Installed(QStringLiteral("share/man")));
+    verify.setProcessEnvironment(environment);
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(QStringLiteral("systemd-analyze"),
+                 {QStringLiteral("verify"), units.filePath(QStringLiteral("rpo-purge.service")),
+                  units.filePath(QStringLiteral("rpo-purge.timer"))});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
+
+    QFile service(units.filePath(QStringLiteral("rpo-purge.service")));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    const QString execStart = QString::fromUtf8(service.readAll())
+                                  .section(QStringLiteral("\nExecStart="), 1)
+                                  .section(QLatin1Char('\n'), 0, 0);
+    QStringList command = execStart.split(QLatin1Char(' '));
+    ASSERT_EQ(command.takeFirst(), program);
+    EXPECT_EQ(command, (QStringList{QStringLiteral("--delete"), QStringLiteral("--older-than"),
+                                    QStringLiteral("36"), QStringLiteral("--yes")}));
+    // Past the reading of its options, it stops at the settings file named.
+    const ToolRun run =
+        RunTool(program, command + QStringList{QStringLiteral("--settings"),
+                                               QStringLiteral("/nowhere/data.ini")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.output.startsWith(QStringLiteral("rpo-purge: Файл настроек /nowhere/data.ini")))
+        << run.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Installed(QStringLiteral("lib/systemd"))));
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include "tests/faults/RunningStatementWatch.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/HeldRow.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SlowWork.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
@@ -103,6 +105,7 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
         for (const QString& each : extraEnvironment)
             environment.insert(each.section(QLatin1Char('='), 0, 0),
                                each.section(QLatin1Char('='), 1));
@@ -212,23 +215,6 @@ protected:
 
 std::unique_ptr<XDisplay> EndToEnd::display;
 std::string EndToEnd::displayFailure;
-
-// An isql session of the test user that runs `statement` on the served `database` and keeps
-// its transaction open, holding what it changed until the session ends.
-void HoldRow(QProcess& isql, const QString& database, const QString& statement) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_USER"), testserver::User());
-    environment.insert(QStringLiteral("ISC_PASSWORD"), testserver::Password());
-    isql.setProcessEnvironment(environment);
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), database});
-    ASSERT_TRUE(isql.waitForStarted());
-    isql.write((statement + QStringLiteral(";\nselect 'held' from rdb$database;\n")).toUtf8());
-    QByteArray output;
-    while (!output.contains("held") && isql.waitForReadyRead(10000))
-        output += isql.readAll();
-    ASSERT_TRUE(output.contains("held")) << output.toStdString();
-}
 
 QList<qint64> Without(QList<qint64> ids, const QList<qint64>& gone) {
     for (const qint64 id : gone)
@@ -522,6 +508,48 @@ TEST_F(EndToEnd, AMainWindowDestroyedFromOutsideEndsItTheOrdinaryWay) {
 
 TEST_F(EndToEnd, AMainWindowDestroyedDuringADeletionRollsItBackAndEndsTheOrdinaryWay) {
     EndDuringADeletion([](unsigned long window) { display->DestroyWindow(window); });
+}
+
+// The network stops answering as the deletion opens its second connection (the progress
+// monitor's beside its own), while another client holds one of the selected items. Closed,
+// the window stops the deletion; the process ends within two seconds of its window, though the
+// client library still waits there for a server that never answers, and every row stays.
+TEST_F(EndToEnd, ANetworkFallingSilentAsTheDeletionConnectsKeepsNoProcessAfterItsWindow) {
+    ASSERT_TRUE(testserver::Answers());
+    const QString path = dir.filePath(QStringLiteral("served.fdb"));
+    const QString served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+    TcpRelay relay(testserver::Port());
+    WriteIni(QStringLiteral("localhost/%1:%2").arg(relay.Port()).arg(path), testserver::User(),
+             testserver::Password());
+    QProcess holder;
+    ASSERT_NO_FATAL_FAILURE(
+        HoldRow(holder, served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
+    const unsigned long window = Start();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    relay.FreezeAtASecondConnection();
+    ASSERT_NO_FATAL_FAILURE(ConfirmDeletion(window, QStringLiteral("Return")));
+    QElapsedTimer waited;
+    waited.start();
+    while (!relay.Frozen() && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(relay.Frozen()) << "the deletion opened no second connection";
+    // Past the half second after which the progress window shows.
+    QThread::msleep(1000);
+    display->RequestClose(window);
+    ASSERT_TRUE(display->WaitUntilGone(window)) << "the close box did not stop the deletion";
+    QElapsedTimer sinceTheWindow;
+    sinceTheWindow.start();
+    ASSERT_TRUE(process.waitForFinished(30000)) << "the program did not end";
+    EXPECT_LT(sinceTheWindow.elapsed(), 2000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPO order by ID")),
+              tricky::AllRpo);
 }
 
 // A held arrow key steps the date by the X server's repeat while each count runs, as a person

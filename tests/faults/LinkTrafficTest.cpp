@@ -28,8 +28,8 @@ struct ActionCost {
     Reach reach;
     int connections;
     int roundTrips;
-    // Beside the work: the deletion's progress watcher, which connects only once the
-    // deletion has gone on for a while.
+    // Beside the work: the deletion's progress watcher, which opens its connection as the
+    // deletion opens its own; whichever of the two comes second is the one beside.
     int besideConnections;
 };
 
@@ -137,12 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         // two selects.
         ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 2, 18, 0},
         ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 2, 20, 0},
-        // The test before the question (6); the deletion's connection (16): the counts'
-        // transaction and its select of the host's keys, the deletion's transaction, its two
-        // loops (each answering in the call that runs it) and its commit, both counts in one
-        // select and their commit (the attachment's id comes with the server's version).
-        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 22, 1},
-        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 24, 1},
+        // The test before the question (6); the deletion's connection (14): the counts'
+        // transaction and its question of the host's keys, the deletion's transaction, its two
+        // loops and its commit, both counts in one question and their commit; each of those
+        // questions and loops answers in the call that runs it, and the attachment id comes
+        // with the version.
+        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 20, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 22, 1},
         // Opened and closed.
         ActionCost{Action::SettingsTest, "SettingsTest_Firebird3Server", Reach::Firebird3Server, 1,
                    6, 0},

@@ -6,6 +6,7 @@
 #include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EIBError.h"
 #include "platform/ibx/TIBDatabase.h"
+#include "purge/RunCancellation.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/ProgressWatch.h"
@@ -31,6 +32,8 @@ using namespace firebird;
 
 // Within this of the stop the work has ended, whatever the network does.
 constexpr qint64 StopBoundMs = 5000;
+// What a stop takes beyond closing the connection on this side: the work's own unwinding.
+constexpr qint64 MonitorFreeMarginMs = 1000;
 
 const QString TestStep = QStringLiteral("Проверка подключения…");
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
@@ -218,7 +221,9 @@ TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     ConfirmDeletion();
     PressDelete();
     ASSERT_TRUE(stop.Seen()) << "the deletes never showed";
-    EXPECT_LT(SinceTheStop(), StopBoundMs);
+    // The connection is closed on this side after AbortAfter; the progress monitor, which the
+    // silent network holds as well, adds nothing to that.
+    EXPECT_LT(SinceTheStop(), RunCancellation::AbortAfter.count() + MonitorFreeMarginMs);
     QTest::qWait(100);
     EXPECT_EQ(form1->isVisible(), Way() != StopBy::CloseBox);
     if (boxes) {

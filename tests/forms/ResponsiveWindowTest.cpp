@@ -276,10 +276,11 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
             << "no reading came";
         IbxConnection administrator;
         administrator.Open(database, user, password);
-        // The newest attachment is the monitor's, which connects once the deletion runs.
+        // The monitor's attachment, which opens beside the deletion's, is the one whose
+        // transaction only reads.
         administrator.Execute(QStringLiteral(
-            "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = (select max(MON$ATTACHMENT_ID) "
-            "from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID <> "
+            "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID "
+            "from MON$TRANSACTIONS where MON$READ_ONLY = 1 and MON$ATTACHMENT_ID <> "
             "current_connection)"));
         administrator.Transaction.Commit();
         QTest::qWait(1500);

@@ -1,23 +1,33 @@
 // The progress monitor against a real deletion on a real database, embedded and through each
 // test server: what it reads while the deletion stands half done, at its end, and once its own
-// connection is gone.
+// connection is gone; what a reading costs on the network; a stop on a network that no longer
+// answers, which must neither wait for it nor leave anything behind.
 #include "purge/DeletionProgressMonitor.h"
 
+#include "platform/ibx/ConnectionAttempt.h"
 #include "platform/ibx/EIBError.h"
+#include "platform/ibx/LingeringWork.h"
 #include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/PurgeStatements.h"
+#include "tests/faults/OwnResources.h"
+#include "tests/faults/SilentListener.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -29,6 +39,45 @@ constexpr int Items = 400;
 constexpr int LockedItem = 201;
 const QDate Day{2013, 1, 10};
 constexpr auto Interval = 20ms;
+// A stop that waited for the server would take a round trip at least; one that waited as the
+// monitor once did, two seconds.
+constexpr qint64 StopBoundMs = 500;
+
+// Whether `holds` comes true within `boundMs`.
+bool Eventually(const std::function<bool()>& holds, qint64 boundMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!holds()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        std::this_thread::sleep_for(Interval);
+    }
+    return true;
+}
+
+// Readings an event of the monitor's has seen, from its thread.
+class SeenReadings {
+public:
+    DeletionProgressMonitor::TReadingEvent Event(std::function<void()> also = {}) {
+        return [this, also = std::move(also)](const DeletedRows& deleted) {
+            {
+                const std::lock_guard lock(guard);
+                readings.push_back(deleted);
+            }
+            if (also)
+                also();
+        };
+    }
+    std::vector<DeletedRows> Seen() const {
+        const std::lock_guard lock(guard);
+        return readings;
+    }
+    std::size_t Count() const { return Seen().size(); }
+
+private:
+    mutable std::mutex guard;
+    std::vector<DeletedRows> readings;
+};
 
 // Items 1 to Items on one day, each with two payment sums and a transfer of its own that no
 // item refers to.
@@ -118,8 +167,8 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     Connection blocker(login);
     blocker.Execute(QStringLiteral("update RPO set MASS = 1 where ID = %1").arg(LockedItem));
     Connection deleter(login);
-    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(deleter.query);
-    const DeletionProgressMonitor monitor(login, attachment, Interval);
+    DeletionProgressMonitor monitor(login, Interval);
+    monitor.Follow(deleter.database);
 
     const auto statements = PurgeStatements(Day, Day, PurgeForm::OneItemLoop);
     auto deletion = std::async(std::launch::async, [&] {
@@ -137,6 +186,7 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     deletion.get();
     const DeletedRows end = AwaitReading(monitor, {2 * Items, Items, Items});
     EXPECT_EQ(end, (DeletedRows{2 * Items, Items, Items}));
+    EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
     deleter.transaction.Rollback();
 }
 
@@ -145,30 +195,21 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
 TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
     Connection other(login);
     Connection watched(login);
-    std::mutex guard;
-    std::vector<DeletedRows> readings;
-    const auto seen = [&] {
-        const std::lock_guard lock(guard);
-        return readings;
-    };
+    SeenReadings readings;
     {
-        const DeletionProgressMonitor monitor(login,
-                                              DeletionProgressMonitor::AttachmentOf(watched.query),
-                                              Interval, [&](const DeletedRows& deleted) {
-                                                  const std::lock_guard lock(guard);
-                                                  readings.push_back(deleted);
-                                              });
+        DeletionProgressMonitor monitor(login, Interval, readings.Event());
+        monitor.Follow(watched.database);
         EXPECT_EQ(monitor.Deleted(), DeletedRows{});
         other.Execute(QStringLiteral("delete from REMITTANCE where ID <= 10"));
         watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
         EXPECT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
     }
     // Each reading went to the event too, and none came once the monitor had gone.
-    const std::vector<DeletedRows> before = seen();
+    const std::vector<DeletedRows> before = readings.Seen();
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(before.back(), (DeletedRows{2, 0, 0}));
     std::this_thread::sleep_for(5 * Interval);
-    EXPECT_EQ(seen().size(), before.size());
+    EXPECT_EQ(readings.Count(), before.size());
     other.transaction.Rollback();
     watched.transaction.Rollback();
 }
@@ -177,13 +218,12 @@ TEST_P(DeletionProgressMonitorTest, CountsOnlyTheWatchedConnection) {
 // here its own connection is ended from outside, as an administrator may end it.
 TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     Connection watched(login);
-    const qint64 attachment = DeletionProgressMonitor::AttachmentOf(watched.query);
     std::atomic<int> readings = 0;
     // A reading the connection is ended under may wait for an answer that never comes (Firebird
     // 4's client on Firebird 4); one long interval lets it end between two readings.
     constexpr auto idle = 1000ms;
-    const DeletionProgressMonitor monitor(login, attachment, idle,
-                                          [&](const DeletedRows&) { ++readings; });
+    DeletionProgressMonitor monitor(login, idle, [&](const DeletedRows&) { ++readings; });
+    monitor.Follow(watched.database);
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
     ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
     EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
@@ -199,13 +239,10 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     Connection administrator(login);
     administrator.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
                                          "and MON$ATTACHMENT_ID not in (current_connection, %1)")
-                              .arg(attachment));
+                              .arg(watched.database.AttachmentId()));
     administrator.transaction.Commit();
-    QElapsedTimer timer;
-    timer.start();
-    while (monitor.LastError().isEmpty() && timer.elapsed() < 10000)
-        std::this_thread::sleep_for(Interval);
-    EXPECT_FALSE(monitor.LastError().isEmpty()) << "the failure left no trace";
+    ASSERT_TRUE(Eventually([&] { return !monitor.LastError().isEmpty(); }))
+        << "the failure left no trace";
     const int seen = readings;
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 6"));
     std::this_thread::sleep_for(2 * idle);
@@ -214,24 +251,173 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     watched.transaction.Rollback();
 }
 
+// Whatever the reading's event throws ends the readings, not the process.
+TEST_P(DeletionProgressMonitorTest, AnEventThatThrowsStopsTheReadingsAndSaysWhy) {
+    Connection watched(login);
+    SeenReadings readings;
+    DeletionProgressMonitor monitor(
+        login, Interval, readings.Event([] { throw std::runtime_error("событие не принято"); }));
+    monitor.Follow(watched.database);
+    ASSERT_TRUE(Eventually([&] { return !monitor.LastError().isEmpty(); }))
+        << "no reading reached the event";
+    EXPECT_EQ(monitor.LastError(), QStringLiteral("событие не принято"));
+    std::this_thread::sleep_for(10 * Interval);
+    EXPECT_EQ(readings.Count(), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest, testing::ValuesIn(EveryReach),
                          ReachCaseName);
 
-// A database it cannot open leaves the monitor at zero and lets it go at once.
-TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndStops) {
+// A database the server cannot open leaves the monitor at zero, says why, and lets it go at
+// once.
+TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndSaysWhy) {
+    ASSERT_TRUE(testserver::Answers());
     const QTemporaryDir folder;
-    QElapsedTimer timer;
-    timer.start();
-    {
-        const DeletionProgressMonitor monitor(
-            {folder.filePath(QStringLiteral("missing.fdb")), QStringLiteral("SYSDBA"), QString()},
-            1, Interval);
-        std::this_thread::sleep_for(10 * Interval);
-        EXPECT_EQ(monitor.Deleted(), DeletedRows{});
-        EXPECT_TRUE(monitor.LastError().contains(QStringLiteral("missing.fdb")))
-            << monitor.LastError();
-    }
-    EXPECT_LT(timer.elapsed(), 1500);
+    std::optional<DeletionProgressMonitor> monitor(
+        std::in_place,
+        DeletionProgressMonitor::Database{
+            testserver::ConnectionString(folder.filePath(QStringLiteral("missing.fdb"))),
+            testserver::User(), testserver::Password()},
+        Interval);
+    ASSERT_TRUE(Eventually([&] { return !monitor->LastError().isEmpty(); }));
+    EXPECT_TRUE(monitor->LastError().contains(QStringLiteral("missing.fdb")))
+        << monitor->LastError();
+    EXPECT_EQ(monitor->Deleted(), DeletedRows{});
+    QElapsedTimer stop;
+    stop.start();
+    monitor.reset();
+    EXPECT_LT(stop.elapsed(), StopBoundMs);
 }
+
+// The monitor on a test server through a relay, the connection it watches straight to it.
+class MonitorOverTheNetwork : public testing::Test {
+protected:
+    void UseServer(Reach server) {
+        ASSERT_TRUE(UseServerOf(server));
+        const QString path = folder.filePath(QStringLiteral("progress.fdb"));
+        direct = {firebird::CreateServerDatabase(path, Rows()), testserver::User(),
+                  testserver::Password()};
+        watched.emplace(direct);
+        relay.emplace(testserver::Port());
+        relayed = {QStringLiteral("localhost/%1:%2").arg(relay->Port()).arg(path),
+                   testserver::User(), testserver::Password()};
+    }
+
+    int RoundTrips() const { return relay->Counted().RoundTrips(); }
+
+    QTemporaryDir folder;
+    DeletionProgressMonitor::Database direct;
+    DeletionProgressMonitor::Database relayed;
+    std::optional<Connection> watched;
+    std::optional<TcpRelay> relay;
+};
+
+class MonitorRoundTrips : public MonitorOverTheNetwork, public testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseServer(GetParam())); }
+};
+
+// It connects before it is told what to watch, as the deletion's own connection opens; then
+// each reading is one round trip, the statement prepared once in a transaction kept open.
+TEST_P(MonitorRoundTrips, ConnectsAtOnceAndEachReadingIsOneRoundTrip) {
+    std::mutex guard;
+    std::vector<int> roundTrips;
+    DeletionProgressMonitor monitor(relayed, Interval, [&](const DeletedRows&) {
+        const std::lock_guard lock(guard);
+        roundTrips.push_back(RoundTrips());
+    });
+    ASSERT_TRUE(Eventually([&] { return RoundTrips() >= 3; }, 5000))
+        << "it did not connect before it was told what to watch";
+    monitor.Follow(watched->database);
+    constexpr std::size_t Readings = 6;
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard lock(guard);
+        return roundTrips.size() >= Readings;
+    }));
+    const std::lock_guard lock(guard);
+    for (std::size_t reading = 1; reading < Readings; ++reading)
+        EXPECT_EQ(roundTrips[reading] - roundTrips[reading - 1], 1) << "reading " << reading;
+    EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, MonitorRoundTrips, testing::ValuesIn(ServerReaches),
+                         ReachCaseName);
+
+enum class StopWhile { Reading, Connecting };
+
+struct SilentStop {
+    Reach server;
+    StopWhile moment;
+};
+
+std::string SilentStopName(const testing::TestParamInfo<SilentStop>& info) {
+    return (info.param.moment == StopWhile::Reading ? "Reading_" : "Connecting_") +
+           ReachName(info.param.server);
+}
+
+void PrintTo(const SilentStop& stop, std::ostream* out) {
+    *out << (stop.moment == StopWhile::Reading ? "reading, " : "connecting, ")
+         << ReachName(stop.server);
+}
+
+class MonitorStoppedOnASilentNetwork : public MonitorOverTheNetwork,
+                                       public testing::WithParamInterface<SilentStop> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(UseServer(GetParam().server)); }
+};
+
+// The network goes silent as the monitor reads, or its server never answers its opening: the
+// stop returns at once, and what it leaves ends by itself, counted meanwhile as lingering
+// work, which the end of the process does not wait for. An opening lingers until the server
+// lets it go; a connection, until it is closed on this side.
+TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) {
+    const int threadsBefore = ownresources::Threads();
+    const int lingeringBefore = LingeringWork::Count();
+    const int abandonedBefore = ConnectionAttempt::Abandoned();
+    std::optional<SilentListener> silent;
+    DeletionProgressMonitor::Database target = relayed;
+    if (GetParam().moment == StopWhile::Connecting) {
+        silent.emplace();
+        target.File = QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent->Port());
+    }
+    const int port = silent ? silent->Port() : relay->Port();
+    SeenReadings readings;
+    std::optional<DeletionProgressMonitor> monitor(std::in_place, target, Interval,
+                                                   readings.Event());
+    if (silent) {
+        ASSERT_TRUE(Eventually([&] { return silent->Accepted() >= 1; }));
+    } else {
+        monitor->Follow(watched->database);
+        ASSERT_TRUE(Eventually([&] { return readings.Count() >= 1; }));
+        relay->Freeze();
+    }
+    ASSERT_EQ(ownresources::SocketsTo(port), 1);
+
+    QElapsedTimer stop;
+    stop.start();
+    monitor.reset();
+    EXPECT_LT(stop.elapsed(), StopBoundMs);
+    EXPECT_GT(LingeringWork::Count(), lingeringBefore);
+    if (silent) {
+        EXPECT_TRUE(
+            Eventually([&] { return LingeringWork::Count() == lingeringBefore + 1; }, StopBoundMs))
+            << "more than the opening lingers";
+        EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore + 1);
+        silent.reset();
+    }
+    EXPECT_TRUE(Eventually([&] {
+        return ownresources::Threads() == threadsBefore && ownresources::SocketsTo(port) == 0 &&
+               LingeringWork::Count() == lingeringBefore;
+    })) << "threads "
+        << ownresources::Threads() << " (" << threadsBefore << " before), sockets "
+        << ownresources::SocketsTo(port) << ", lingering " << LingeringWork::Count();
+    EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MonitorStoppedOnASilentNetwork,
+                         testing::Values(SilentStop{Reach::Firebird3Server, StopWhile::Reading},
+                                         SilentStop{Reach::Firebird4Server, StopWhile::Reading},
+                                         SilentStop{Reach::Firebird3Server, StopWhile::Connecting}),
+                         SilentStopName);
 
 } // namespace

@@ -270,6 +270,33 @@ TEST(ErrorAdvice, AFailedDeletionSaysFirstThatNothingWasDeleted) {
                              "engine text"));
 }
 
+// A database that could not be reached at all, told from one that refused or failed: a
+// scheduler retries the one and reports the other.
+TEST(ErrorAdvice, TellsAnUnreachableDatabaseFromOneThatRefused) {
+    const struct {
+        std::vector<long> codes;
+        bool unreachable;
+    } cases[] = {
+        {{isc_network_error, isc_net_read_err}, true},
+        {{isc_net_connect_err}, true},
+        {{isc_conn_lost}, true},
+        {{isc_net_server_shutdown}, true},
+        // The server answered: the file, the login or the rows are wrong.
+        {{isc_io_error, isc_io_open_err}, false},
+        {{isc_login}, false},
+        {{isc_lock_conflict, isc_lock_timeout}, false},
+        {{isc_cancelled}, false},
+        {{}, false},
+    };
+    for (const auto& each : cases) {
+        const EIBError error(QStringLiteral("engine text"), 0,
+                             each.codes.empty() ? 0 : each.codes.front(), each.codes);
+        EXPECT_EQ(DatabaseUnreachable(error), each.unreachable) << error.IBErrorCode;
+    }
+    EXPECT_TRUE(DatabaseUnreachable(EIBNoAnswer(std::chrono::seconds(15))));
+    EXPECT_FALSE(DatabaseUnreachable(Exception(QStringLiteral("data.ini"))));
+}
+
 // The file a server cannot open is the server's business: what this machine refused is told
 // only for a file the embedded engine opened here (EmbeddedUsersTest causes each refusal).
 TEST(ErrorAdvice, NamesWhatTheMachineRefusedOnlyForALocalFile) {

@@ -1,6 +1,6 @@
 // Entry of the window tests: real widgets on Qt's offscreen platform, whose primary screen is
 // 1024 x 768 at 96 dpi unless the caller chose a platform itself. The user's private data
-// folder is a fresh one, so no test touches a real key.
+// and state folders are fresh ones, so no test touches a real key or lock.
 #include "platform/forms/TApplication.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", OffscreenPlatform(dir));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
     QApplication app(argc, argv);
     TApplication application(app);
     const int failed = RUN_ALL_TESTS();

@@ -148,6 +148,8 @@ void TcpRelay::Accept() {
         Connection connection;
         connection.Beside = traffic.OpenConnections() > 0;
         traffic.Connections.push_back(connection);
+        if (connection.Beside && freezeBeside)
+            frozen = true;
     }
     links.push_back(std::move(link));
 }

@@ -55,6 +55,10 @@ public:
     void Freeze() { frozen = true; }
     // Passes bytes again; a connection its program gave up meanwhile closes then.
     void Thaw() { frozen = false; }
+    // Freezes as a connection opens beside another, before anything of it passes: the network
+    // fails as the program opens its second connection.
+    void FreezeAtASecondConnection() { freezeBeside = true; }
+    bool Frozen() const { return frozen; }
     // The first answer that keeps its program waiting `wait` or longer is passed, and then its
     // connection is dropped: the network fails just after the server has answered.
     void DropAfterSlowAnswer(std::chrono::milliseconds wait) { dropAfter = wait.count(); }
@@ -126,6 +130,7 @@ private:
     int port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<bool> frozen{false};
+    std::atomic<bool> freezeBeside{false};
     // Milliseconds; negative for never.
     std::atomic<long long> dropAfter{-1};
     std::atomic<bool> dropped{false};

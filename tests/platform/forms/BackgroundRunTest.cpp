@@ -316,20 +316,6 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
     EXPECT_EQ(samples.back().line, QStringLiteral("Сделано 140"));
 }
 
-TEST(ProgressDialog, WritesTheTimeLeftInMinutesAndSecondsRoundedUp) {
-    EXPECT_EQ(TProgressDialog::RemainingText(0), QStringLiteral(", осталось ~0:00"));
-    EXPECT_EQ(TProgressDialog::RemainingText(1), QStringLiteral(", осталось ~0:01"));
-    EXPECT_EQ(TProgressDialog::RemainingText(61'000), QStringLiteral(", осталось ~1:01"));
-    EXPECT_EQ(TProgressDialog::RemainingText(3'600'000), QStringLiteral(", осталось ~60:00"));
-}
-
-TEST(ProgressDialog, CountsTheTimeInMinutesAndSeconds) {
-    EXPECT_EQ(TProgressDialog::ElapsedText(999), QStringLiteral("Прошло 0:00"));
-    EXPECT_EQ(TProgressDialog::ElapsedText(7'400), QStringLiteral("Прошло 0:07"));
-    EXPECT_EQ(TProgressDialog::ElapsedText(61'000), QStringLiteral("Прошло 1:01"));
-    EXPECT_EQ(TProgressDialog::ElapsedText(3'600'000), QStringLiteral("Прошло 60:00"));
-}
-
 enum class StopBy { Button, Enter, Escape, CloseBox };
 
 const char* StopName(StopBy by) {

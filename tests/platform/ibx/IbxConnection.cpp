@@ -36,9 +36,10 @@ void IbxConnection::Execute(const QString& statement) {
     Query.ExecSQL();
 }
 
-void IbxConnection::ExpectServerVersionWhileOpen(const QString& databaseName, const QString& user,
-                                                 const QString& password) {
+void IbxConnection::ExpectInfoWhileOpen(const QString& databaseName, bool remote,
+                                        const QString& user, const QString& password) {
     EXPECT_FALSE(Database.ServerVersion());
+    EXPECT_EQ(Database.AttachmentId(), 0);
     Open(databaseName, user, password);
     ASSERT_TRUE(Database.ServerVersion());
     const FirebirdVersion version = *Database.ServerVersion();
@@ -48,12 +49,15 @@ void IbxConnection::ExpectServerVersionWhileOpen(const QString& databaseName, co
                           .arg(version.Minor)),
               1)
         << version.Major << "." << version.Minor;
-    ASSERT_TRUE(Database.AttachmentId());
-    EXPECT_EQ(*Database.AttachmentId(),
+    EXPECT_EQ(Database.AttachmentId(),
               Integer(QStringLiteral("select CURRENT_CONNECTION as n from rdb$database")));
+    EXPECT_EQ(Database.Remote(), remote);
+    // The library read the name as the component does.
+    EXPECT_EQ(TIBDatabase::NamesServer(databaseName), remote);
     Database.SetConnected(false);
     EXPECT_FALSE(Database.ServerVersion());
-    EXPECT_FALSE(Database.AttachmentId());
+    EXPECT_EQ(Database.AttachmentId(), 0);
+    EXPECT_FALSE(Database.Remote());
 }
 
 namespace {

@@ -21,12 +21,13 @@ public:
     // Runs a select through the query and returns its column `n`; the query is closed again.
     int Integer(const QString& select);
     void Execute(const QString& statement);
-    // Opens `databaseName` and checks that the connection read the server's version and its
-    // own id as it opened (the engine's own version text, ENGINE_VERSION, starts with its
-    // numbers; the id is CURRENT_CONNECTION) and forgets them as it closes.
-    void ExpectServerVersionWhileOpen(const QString& databaseName,
-                                      const QString& user = QStringLiteral("SYSDBA"),
-                                      const QString& password = QString());
+    // Opens `databaseName` and checks that the connection read what the server tells of it as
+    // it opened, and forgets it as it closes: the server's version (the engine's own version
+    // text, ENGINE_VERSION, starts with its numbers), the connection's id (CURRENT_CONNECTION)
+    // and whether it goes through the network.
+    void ExpectInfoWhileOpen(const QString& databaseName, bool remote,
+                             const QString& user = QStringLiteral("SYSDBA"),
+                             const QString& password = QString());
 
     TIBDatabase Database{nullptr};
     TIBTransaction Transaction{nullptr};

@@ -43,9 +43,9 @@ TEST_P(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
               1);
 }
 
-// The server's version comes through the network like the embedded engine's.
-TEST_P(TIBDatabaseServerTest, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
-    connection.ExpectServerVersionWhileOpen(items->Name(), TestUser(), TestPassword());
+// What the server tells comes through the network like the embedded engine's.
+TEST_P(TIBDatabaseServerTest, ReadsWhatTheServerTellsOfTheConnectionAsItOpensAndForgetsIt) {
+    connection.ExpectInfoWhileOpen(items->Name(), true, TestUser(), TestPassword());
 }
 
 TEST_P(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {

@@ -214,10 +214,35 @@ TEST(TIBDatabase, DestroyingTheComponentsRollsBackAndDetaches) {
     EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
 }
 
-TEST(TIBDatabase, ReadsTheServersVersionAsItOpensAndForgetsItAsItCloses) {
+TEST(TIBDatabase, ReadsWhatTheEngineTellsOfTheConnectionAsItOpensAndForgetsItAsItCloses) {
     ItemsDatabase items;
-    IbxConnection().ExpectServerVersionWhileOpen(items.Name());
+    IbxConnection().ExpectInfoWhileOpen(items.Name(), false);
 }
+
+struct NameCase {
+    const char* name;
+    bool server;
+};
+
+void PrintTo(const NameCase& name, std::ostream* out) {
+    *out << name.name;
+}
+
+class TIBDatabaseName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(TIBDatabaseName, NamesAServerWithAHostInFrontOfTheFirstColon) {
+    EXPECT_EQ(TIBDatabase::NamesServer(QString::fromUtf8(GetParam().name)), GetParam().server);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TIBDatabaseName,
+    ::testing::Values(NameCase{"/var/lib/zhtl/db/ZHTL.IB", false}, NameCase{"zhtl.fdb", false},
+                      NameCase{"zhtlserver:/opt/zhtl/db/ZHTL.IB", true},
+                      NameCase{"192.168.1.10:C:\\ZHTL\\DB\\ZHTL.IB", true},
+                      NameCase{"localhost/3051:/srv/zhtl.fdb", true},
+                      NameCase{"inet://zhtlserver/opt/zhtl/db/ZHTL.IB", true},
+                      // A colon in front or at the end leaves no host or no path.
+                      NameCase{":/srv/zhtl.fdb", false}, NameCase{"zhtlserver:", false}));
 
 TEST(TIBDatabase, RepeatedOpeningAndClosingLeavesNoAttachment) {
     ItemsDatabase items;

@@ -1,5 +1,6 @@
-// Running statements: the first row of a select read as 32-bit and 64-bit integers, statements
-// that do not return rows, the library's error texts, and that no statement is left allocated.
+// Running statements: the first row of a select read as 32-bit and 64-bit integers, a select of
+// one row prepared once and run again, statements that do not return rows, the library's error
+// texts, and that no statement is left allocated.
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
 
@@ -64,6 +65,47 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"cast(1.50 as numeric(9, 2))", std::nullopt,
                     "Поле N не является целочисленным"},
         IntegerCase{"'12'", std::nullopt, "Поле N не является целочисленным"}));
+
+struct DateCase {
+    const char* expression;
+    QDate value;
+};
+
+void PrintTo(const DateCase& date, std::ostream* out) {
+    *out << date.expression;
+}
+
+class TIBQueryDate : public TIBQueryTest, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(TIBQueryDate, ReadsTheColumnsDate) {
+    connection.Query.SQL.Add(QStringLiteral("select %1 as d from rdb$database")
+                                 .arg(QLatin1String(GetParam().expression)));
+    connection.Query.Open();
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("d")).AsDate(), GetParam().value);
+    connection.Query.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, TIBQueryDate,
+                         ::testing::Values(DateCase{"date '2013-01-31'", QDate(2013, 1, 31)},
+                                           DateCase{"date '1858-11-17'", QDate(1858, 11, 17)},
+                                           DateCase{"date '0001-01-01'", QDate(1, 1, 1)},
+                                           DateCase{"date '9999-12-31'", QDate(9999, 12, 31)},
+                                           // The last moment of a day is still that day.
+                                           DateCase{"timestamp '2024-02-29 23:59:59.9999'",
+                                                    QDate(2024, 2, 29)},
+                                           DateCase{"cast(null as date)", QDate()}));
+
+TEST_F(TIBQueryTest, ADateIsReadFromNoOtherType) {
+    connection.Query.SQL.Add(QStringLiteral("select 20130131 as d from rdb$database"));
+    connection.Query.Open();
+    try {
+        connection.Query.FieldByName(QStringLiteral("d")).AsDate();
+        FAIL() << "an integer read as a date";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Поле D не является датой"));
+    }
+    connection.Query.Close();
+}
 
 struct LargeIntegerCase {
     const char* expression;
@@ -182,6 +224,68 @@ TEST_F(TIBQueryTest, AStatementThatAnswersWithOneRowGivesItsIntegers) {
     EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
 }
 
+struct SingletonCase {
+    const char* condition;
+    std::optional<int> value;
+    // Without a value: the error text.
+    const char* error;
+};
+
+void PrintTo(const SingletonCase& singleton, std::ostream* out) {
+    *out << singleton.condition;
+}
+
+class TIBQuerySingleton : public TIBQueryTest,
+                          public ::testing::WithParamInterface<SingletonCase> {};
+
+TEST_P(TIBQuerySingleton, RunsAndBringsItsRowBackInOneCall) {
+    const SingletonCase& singleton = GetParam();
+    connection.Query.SQL.Add(QStringLiteral("select id as n from items where %1")
+                                 .arg(QLatin1String(singleton.condition)));
+    try {
+        connection.Query.OpenSingleton();
+        ASSERT_TRUE(singleton.value) << "no error";
+        EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("n")).AsInteger(), *singleton.value);
+        EXPECT_TRUE(connection.Query.Active());
+    } catch (const EIBError& error) {
+        ASSERT_FALSE(singleton.value) << error.Message.toStdString();
+        EXPECT_EQ(error.Message, QString::fromUtf8(singleton.error));
+        EXPECT_FALSE(connection.Query.Active());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TIBQuerySingleton,
+                         ::testing::Values(SingletonCase{"id = 2", 2, nullptr},
+                                           // No row: every column reads as NULL.
+                                           SingletonCase{"id > 3", 0, nullptr},
+                                           SingletonCase{"id > 1", std::nullopt,
+                                                         "multiple rows in singleton select"}));
+
+TEST_F(TIBQueryTest, APreparedSelectRunsAgainAndAgainAndReadsAfreshEachTime) {
+    TIBQuery deletes(nullptr);
+    deletes.Database = &connection.Database;
+    deletes.Transaction = &connection.Transaction;
+    deletes.SQL.Add(QStringLiteral("delete from items where id = (select min(id) from items)"));
+    connection.Query.SQL.Add(QString::fromLatin1(CountItems));
+    connection.Query.Prepare();
+    EXPECT_TRUE(connection.Query.Active());
+    EXPECT_TRUE(connection.Transaction.InTransaction());
+    EXPECT_THROW(connection.Query.Prepare(), EIBError);
+    for (int left = ItemsDatabase::ItemCount; left > 0; --left) {
+        connection.Query.OpenSingleton();
+        EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("n")).AsInteger(), left);
+        deletes.ExecSQL();
+    }
+    // Open runs it too, and its cursor stays open until Close.
+    connection.Query.Open();
+    EXPECT_EQ(connection.Query.FieldByName(QStringLiteral("n")).AsInteger(), 0);
+    EXPECT_THROW(connection.Query.OpenSingleton(), EIBError);
+    EXPECT_TRUE(connection.Query.Active());
+    connection.Query.Close();
+    EXPECT_FALSE(connection.Query.Active());
+    connection.Transaction.Rollback();
+}
+
 struct StatementFailure {
     const char* statement;
     bool opened; // Open, else ExecSQL
@@ -246,6 +350,11 @@ TEST_F(TIBQueryTest, RepeatedOpeningAndClosingLeavesNoStatementAllocated) {
             EIBError);
         EXPECT_THROW(connection.Integer(QStringLiteral("delete from items")), EIBError);
         connection.Execute(QStringLiteral("update items set id = id where id = 1"));
+        connection.Query.SQL.Clear();
+        connection.Query.SQL.Add(QStringLiteral("select id as n from items"));
+        EXPECT_THROW(connection.Query.OpenSingleton(), EIBError);
+        connection.Query.Prepare();
+        connection.Query.Close();
     }
     EXPECT_EQ(statementsNow(), before);
 }

@@ -1,4 +1,4 @@
-#include "platform/forms/ProgressEstimate.h"
+#include "platform/core/ProgressEstimate.h"
 
 #include <gtest/gtest.h>
 

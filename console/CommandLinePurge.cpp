@@ -1,0 +1,232 @@
+#include "console/CommandLinePurge.h"
+
+#include "console/ConsoleRun.h"
+#include "console/EUsage.h"
+#include "console/TerminalQuestion.h"
+#include "platform/core/Clock.h"
+#include "purge/ConnectDatabase.h"
+#include "purge/EDeletionInDoubt.h"
+#include "purge/ErrorAdvice.h"
+#include "purge/OlderThanRange.h"
+#include "purge/PurgeLock.h"
+#include "purge/PurgeStatements.h"
+#include "purge/PurgeTexts.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsLocation.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+const QString CheckStep = QStringLiteral("Проверка подключения…");
+const QString EarliestStep = QStringLiteral("Поиск самой ранней записи…");
+const QString CountStoppedText = QStringLiteral("Подсчёт остановлен.");
+const QString NothingDeletedText = QStringLiteral("Ничего не удалено.");
+
+QString RangeText(const QDate& first, const QDate& last) {
+    return QStringLiteral("Период: с %1 по %2").arg(DateText(first), DateText(last));
+}
+
+QString DeletedText(const RangePurge::Counts& deleted) {
+    return QStringLiteral("Удалено РПО: %1, переводов: %2")
+        .arg(deleted.Items)
+        .arg(deleted.Transfers);
+}
+
+QString CountsOf(const RangePurge::Counts& counts) {
+    return CountsText(counts.Items, counts.Transfers);
+}
+
+} // namespace
+
+CommandLinePurge::CommandLinePurge(PurgeOrder order, ConsoleOutput& output,
+                                   std::function<void()> engineStarted)
+    : order(std::move(order)), output(output), engineStarted(std::move(engineStarted)) {
+    RangePurge::Prepare(database, transaction, query);
+}
+
+CommandLinePurge::~CommandLinePurge() = default;
+
+ExitStatus CommandLinePurge::Run() {
+    try {
+        return RunOrder();
+    } catch (const StoppedRun&) {
+        return Stopped();
+    } catch (const EUsage& error) {
+        output.Message(PurgeArguments::Refusal(error));
+        return ExitStatus::WrongUsage;
+    } catch (const Exception& error) {
+        output.Message(AdvisedMessage(error));
+        return ExitStatusOf(error);
+    }
+}
+
+void CommandLinePurge::Stop() {
+    stopRequested = true;
+    if (running)
+        running->Stop();
+    if (asking)
+        asking->Stop();
+}
+
+// A deletion holds the lock from before its counts, so that a second run is refused before
+// it has counted or asked anything.
+ExitStatus CommandLinePurge::RunOrder() {
+    if (order.Action == PurgeAction::Delete && !order.Yes && isatty(STDIN_FILENO) != 1)
+        throw EUsage(QStringLiteral("Без терминала подтвердить удаление некому: добавьте --yes, "
+                                    "чтобы удалять без вопроса."));
+    const DatabaseLogin login = ReadSettings();
+    std::optional<PurgeLock> lock;
+    if (order.Action == PurgeAction::Delete)
+        lock.emplace(login.File);
+    const std::optional<Range> range = ResolveRange(login);
+    if (!range)
+        return NothingOlder(LastDayMonthsBefore(Clock::Today(), *order.OlderThanMonths));
+    const RangePurge::Counts counts = Count(login, *range);
+    if (order.Action == PurgeAction::Count) {
+        output.Result(CountsOf(counts));
+        return ExitStatus::Done;
+    }
+    return Delete(login, *range, counts);
+}
+
+// The window's file as the window reads it (the administrator's defaults without their sealed
+// password), or the file named, as the user's own.
+DatabaseLogin CommandLinePurge::ReadSettings() const {
+    const QString& named = order.SettingsFile;
+    if (!named.isEmpty() && (!QFileInfo(named).isFile() || !QFileInfo(named).isReadable()))
+        throw EUsage(QStringLiteral("Файл настроек %1 не найден или недоступен.").arg(named));
+    const SettingsFile file =
+        named.isEmpty() ? SettingsLocation::OfThisProgram().Reader() : SettingsFile(named);
+    tsys settings;
+    const QStringList notices = file.Load(settings, {}, [](SettingsFile::Placement) {});
+    for (const QString& notice : notices)
+        output.Message(notice);
+    return {settings.File, settings.Login, settings.Pass};
+}
+
+RangePurge CommandLinePurge::Purge(const DatabaseLogin& login) {
+    return {database, transaction, query, login};
+}
+
+std::optional<CommandLinePurge::Range> CommandLinePurge::ResolveRange(const DatabaseLogin& login) {
+    if (!order.OlderThanMonths)
+        return Range{order.First, order.Last};
+    const QDate last = LastDayMonthsBefore(Clock::Today(), *order.OlderThanMonths);
+    std::optional<QDate> earliest;
+    RunStep(QString(), [&](RunCancellation& cancellation, WorkProgress& progress) {
+        progress.SetStep(EarliestStep);
+        earliest = EarliestRecordDate(database, transaction, query, login, cancellation);
+    });
+    if (!earliest || *earliest > last)
+        return std::nullopt;
+    output.Result(RangeText(*earliest, last));
+    return Range{*earliest, last};
+}
+
+// The connection is opened on its own first, so that a failure comes with the engine's codes;
+// the count's own test would only say that it failed.
+RangePurge::Counts CommandLinePurge::Count(const DatabaseLogin& login, const Range& range) {
+    RangePurge::PartialCounts counted;
+    bool opened = false;
+    RunStep(QString(), [&](RunCancellation& cancellation, WorkProgress& progress) {
+        progress.SetStep(CheckStep);
+        ConnectDatabase(database, login.File, login.Login, login.Password);
+        database.SetConnected(false);
+        opened = Purge(login).CountSelectedRecords(range.First, range.Last, cancellation, progress,
+                                                   counted);
+    });
+    if (!opened || !counted.Items || !counted.Transfers)
+        throw Exception(QStringLiteral("Не удалось подключиться к базе данных."));
+    return {*counted.Items, *counted.Transfers};
+}
+
+ExitStatus CommandLinePurge::Delete(const DatabaseLogin& login, const Range& range,
+                                    RangePurge::Counts before) {
+    if (!order.Yes && !Confirmed(range, before)) {
+        output.Message(NothingDeletedText);
+        return ExitStatus::Done;
+    }
+    RangePurge::Deletion deletion;
+    try {
+        RunStep(CommitRefusalText(), [&](RunCancellation& cancellation, WorkProgress& progress) {
+            deletion = Purge(login).DeleteSelectedRecords(range.First, range.Last, before,
+                                                          cancellation, progress);
+        });
+    } catch (const EDeletionInDoubt& error) {
+        // Whether the commit went through nobody can tell: the message says so.
+        output.Message(error.Message);
+        return ExitStatus::Failed;
+    } catch (const Exception& error) {
+        // The deletion has been rolled back whole.
+        output.Message(AdvisedMessage(error) + QLatin1Char('\n') + NothingDeletedText);
+        return ExitStatusOf(error);
+    }
+    if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
+        output.Message(kept);
+    // Counts the deletion could not read once it had committed are read afresh.
+    const RangePurge::Counts remaining =
+        deletion.Remaining ? *deletion.Remaining : Count(login, range);
+    // A server before Firebird 2.5, whose deletes count nothing: what the counts lost,
+    // transfers that only the deleted items referred to not included.
+    const RangePurge::Counts deleted = deletion.Deleted.value_or(
+        RangePurge::Counts{std::max(0, before.Items - remaining.Items),
+                           std::max(0, before.Transfers - remaining.Transfers)});
+    output.Result(DeletedText(deleted));
+    output.Result(CountsOf(remaining));
+    return ExitStatus::Done;
+}
+
+bool CommandLinePurge::Confirmed(const Range& range, RangePurge::Counts before) {
+    TerminalQuestion question(output);
+    asking = &question;
+    const auto leave = qScopeGuard([this] { asking = nullptr; });
+    ThrowIfStopped();
+    const TerminalQuestion::Answer answer =
+        question.Ask(ConfirmationText(before.Items, before.Transfers, range.First, range.Last));
+    if (answer == TerminalQuestion::Answer::Stopped) {
+        // Off the line the question stands on.
+        output.Message(QString());
+        throw StoppedRun();
+    }
+    return answer == TerminalQuestion::Answer::Yes;
+}
+
+ExitStatus CommandLinePurge::NothingOlder(const QDate& last) {
+    output.Result(QStringLiteral("Период: по %1 — записей нет").arg(DateText(last)));
+    const RangePurge::Counts none;
+    if (order.Action == PurgeAction::Delete)
+        output.Result(DeletedText(none));
+    output.Result(CountsOf(none));
+    return ExitStatus::Done;
+}
+
+void CommandLinePurge::RunStep(const QString& refusal,
+                               const std::function<void(RunCancellation&, WorkProgress&)>& work) {
+    ThrowIfStopped();
+    ConsoleRun run(output, database, refusal);
+    running = &run;
+    const auto leave = qScopeGuard([this] {
+        running = nullptr;
+        if (!std::exchange(engineClaimed, true) && engineStarted)
+            engineStarted();
+    });
+    if (!run.Execute(work))
+        throw StoppedRun();
+}
+
+// A request that came while nothing ran waits in the event queue.
+void CommandLinePurge::ThrowIfStopped() {
+    QCoreApplication::processEvents();
+    if (stopRequested)
+        throw StoppedRun();
+}
+
+ExitStatus CommandLinePurge::Stopped() {
+    output.Message(order.Action == PurgeAction::Delete ? CancelledText() : CountStoppedText);
+    return ExitStatus::Stopped;
+}

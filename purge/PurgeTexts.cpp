@@ -1,0 +1,22 @@
+#include "purge/PurgeTexts.h"
+
+#include "purge/PurgeStatements.h"
+
+QString CountsText(int items, int transfers) {
+    return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
+}
+
+QString ConfirmationText(int items, int transfers, const QDate& first, const QDate& last) {
+    return QStringLiteral("Уверены что хотите удалить ") + QString::number(items) +
+           QStringLiteral(" записей РПО и \n") + QString::number(transfers) +
+           QStringLiteral(" записей переводов за период c ") + DateText(first) +
+           QStringLiteral(" по ") + DateText(last) + QStringLiteral("?");
+}
+
+QString CommitRefusalText() {
+    return QStringLiteral("Удаление завершается, отменить его уже нельзя.");
+}
+
+QString CancelledText() {
+    return QStringLiteral("Удаление отменено, ничего не удалено.");
+}

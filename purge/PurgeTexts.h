@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// What the purge tells its user wherever it runs, in the window or on the command line.
+
+// The counts as the status line shows them: "РПО/Переводы=N/M".
+QString CountsText(int items, int transfers);
+// The question asked before the deletion, with the counts and the range it names.
+QString ConfirmationText(int items, int transfers, const QDate& first, const QDate& last);
+// The answer to a stop that comes once the deletion's commit has begun.
+QString CommitRefusalText();
+// What a stopped deletion has left.
+QString CancelledText();
