@@ -227,16 +227,17 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     watched.Execute(QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID = 5"));
     ASSERT_EQ(AwaitReading(monitor, {2, 0, 0}), (DeletedRows{2, 0, 0}));
     EXPECT_TRUE(monitor.LastError().isEmpty()) << monitor.LastError();
+    // Opened first, so that the end comes right after a reading, however slow the machine.
+    Connection administrator(login);
     const int before = readings;
     QElapsedTimer next;
     next.start();
     while (readings == before && next.elapsed() < 3 * idle.count())
-        std::this_thread::sleep_for(Interval);
+        std::this_thread::sleep_for(1ms);
     // The watching thread counts on meanwhile.
     // cppcheck-suppress knownConditionTrueFalse
     ASSERT_GT(readings, before);
 
-    Connection administrator(login);
     administrator.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
                                          "and MON$ATTACHMENT_ID not in (current_connection, %1)")
                               .arg(watched.database.AttachmentId()));
