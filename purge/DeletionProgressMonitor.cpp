@@ -197,10 +197,10 @@ private:
     Reach reach;
 };
 
-void DeletionProgressMonitor::Watch(State& state, const Database& database,
-                                    std::chrono::milliseconds interval) {
+// Within a handler only: tells the failure being handled.
+void DeletionProgressMonitor::TellFailure(State& state) noexcept {
     try {
-        ReadUntilStopped(state, database, interval);
+        throw;
     } catch (const Exception& error) {
         state.Fail(error.Message);
     } catch (const std::exception& error) {
@@ -210,8 +210,19 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database,
     }
 }
 
+void DeletionProgressMonitor::Watch(State& state, const Database& database,
+                                    std::chrono::milliseconds interval) {
+    try {
+        ReadUntilStopped(state, database, interval);
+    } catch (...) {
+        TellFailure(state);
+    }
+}
+
 // Opened beside the watched connection only through a server: the embedded engine makes an
 // opening wait a second beside another of the same file that is still opening.
+// A failed reading is told before its connection closes: the closing of a connection that an
+// administrator has ended may wait for an answer the server never sends.
 void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& database,
                                                std::chrono::milliseconds interval) {
     if (!TIBDatabase::NamesServer(database.File) && !state.AwaitAttachment())
@@ -219,9 +230,14 @@ void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& dat
     Reader reader(state, database);
     const std::optional<qint64> attachment = state.AwaitAttachment();
     if (attachment) {
-        reader.Prepare(*attachment);
-        while (state.WaitFor(interval))
-            state.Store(reader.Read());
+        try {
+            reader.Prepare(*attachment);
+            while (state.WaitFor(interval))
+                state.Store(reader.Read());
+        } catch (...) {
+            TellFailure(state);
+            throw;
+        }
     }
     reader.Close();
 }

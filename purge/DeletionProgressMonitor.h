@@ -75,6 +75,7 @@ private:
     class Reader;
     // Survives whatever the watch throws, which ends the readings.
     static void Watch(State& state, const Database& database, std::chrono::milliseconds interval);
+    static void TellFailure(State& state) noexcept;
     static void ReadUntilStopped(State& state, const Database& database,
                                  std::chrono::milliseconds interval);
 
