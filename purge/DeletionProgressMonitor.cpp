@@ -20,7 +20,7 @@ namespace {
 // server, within the one call of the reading.
 // The sum of a BIGINT column is a BIGINT up to Firebird 3 and a 128-bit integer from Firebird 4
 // on, which a Firebird 3 client cannot even describe: cast back, it reads alike on both.
-// `attachment`: the id of the connection watched, or an expression that gives it.
+// `attachment`: the id of the connection watched.
 QString ReadingQuery(const QString& attachment) {
     const auto deletesOf = [](const char* table) {
         return QStringLiteral("cast(coalesce(sum(iif(t.MON$TABLE_NAME = '%1', "
@@ -296,17 +296,4 @@ DeletedRows DeletionProgressMonitor::Deleted() const {
 QString DeletionProgressMonitor::LastError() const {
     const std::lock_guard lock(state->mutex);
     return state->failure;
-}
-
-DeletedRows DeletionProgressMonitor::DeletedBy(TIBQuery& query) {
-    query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(ReadingQuery(QStringLiteral("CURRENT_CONNECTION")));
-    query.OpenSingleton();
-    const auto column = [&query](const char* name) {
-        return query.FieldByName(QString::fromLatin1(name)).AsLargeInt();
-    };
-    const DeletedRows deleted{column("PAYSUMS"), column("ITEMS"), column("TRANSFERS")};
-    query.Close();
-    return deleted;
 }

@@ -10,7 +10,6 @@
 #include <optional>
 
 class TIBDatabase;
-class TIBQuery;
 
 // Rows a connection has deleted so far, per table.
 struct DeletedRows {
@@ -64,10 +63,6 @@ public:
     // reading failed, or its event threw), the failure's message; empty while they go on, or
     // once the watch has ended without one.
     QString LastError() const;
-
-    // What the connection `query` works on has deleted so far, read beside its transaction in a
-    // statement of the same reading.
-    static DeletedRows DeletedBy(TIBQuery& query);
 
     // Whether the server of a connection keeps the monitoring tables per table (Firebird 3 on).
     static bool CanWatch(const std::optional<FirebirdVersion>& server) {

@@ -137,8 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         // two selects.
         ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 2, 18, 0},
         ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 2, 20, 0},
-        // The test before the question (6); the deletion's connection (14): the transaction,
-        // the two deletes, the two counts; its attachment id comes with the version.
+        // The test before the question (6); the deletion's connection (14): the counts'
+        // transaction and its question of the host's keys, the deletion's transaction, its two
+        // loops and its commit, both counts in one question and their commit; each of those
+        // questions and loops answers in the call that runs it, and the attachment id comes
+        // with the version.
         ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 20, 1},
         ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 22, 1},
         // Opened and closed.
