@@ -9,7 +9,10 @@
 // the program's month there, to show how the deletion grows with the database. The command
 // line's deletion of the month takes turns with the window's: the whole run of the program,
 // from its start to its end, counts and all; and a whole count of a day from the command line,
-// an upper bound of its start-up to its first statement, without a display.
+// an upper bound of its start-up to its first statement, without a display. Last, the six
+// months' deletion beside another client that inserts an item every 100 ms throughout, on the
+// sample and on a copy without its foreign keys (where the deletion keeps the client's writes
+// waiting): the deletion's time and the client's longest insert.
 #include "bench/BenchSupport.h"
 #include "bench/SettingsForRun.h"
 #include "bench/WindowBenchMain.h"
@@ -21,15 +24,21 @@
 #include "purge/PurgeStatements.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTextStream>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -302,12 +311,118 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
              PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
             query.SQL.Clear();
             query.SQL.Add(statement.Text);
-            query.ExecSQL();
+            if (statement.Reports)
+                query.ExecSQLReturning(2);
+            else
+                query.ExecSQL();
         }
         transaction.Commit();
     });
     connection.SetConnected(false);
     return seconds;
+}
+
+// Another client of the host writing all along: a new item every WriterInterval, each in a
+// transaction of its own that waits as long as it must, as a clerk's program would. It keeps
+// the longest that an insert and its commit took.
+class BusyWriter {
+public:
+    static constexpr std::chrono::milliseconds WriterInterval{100};
+
+    explicit BusyWriter(const QString& database) : thread([this, database] { Run(database); }) {}
+    ~BusyWriter() {
+        stopping = true;
+        thread.join();
+    }
+    BusyWriter(const BusyWriter&) = delete;
+    BusyWriter& operator=(const BusyWriter&) = delete;
+
+    // Once it has stopped: the longest wait, and what failed if anything did.
+    double LongestWaitSeconds() const { return static_cast<double>(longestNs) / 1e9; }
+    int Inserted() const { return inserted; }
+    const std::string& Failure() const { return failure; }
+
+private:
+    void Run(const QString& database) {
+        try {
+            TIBDatabase connection(nullptr);
+            TIBTransaction transaction(nullptr);
+            TIBQuery query(nullptr);
+            connection.DefaultTransaction = &transaction;
+            transaction.DefaultDatabase = &connection;
+            for (const char* option : {"concurrency", "write", "wait"})
+                transaction.Params.Add(QString::fromLatin1(option));
+            query.Database = &connection;
+            query.Transaction = &transaction;
+            ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+            auto next = std::chrono::steady_clock::now();
+            for (int id = FirstId; !stopping; ++id) {
+                QElapsedTimer took;
+                took.start();
+                query.SQL.Clear();
+                query.SQL.Add(QStringLiteral("insert into RPO (ID, DOCDATE, BARCODE, MASS) values "
+                                             "(%1, '01.01.2030 12:00', 'BENCH', 1)")
+                                  .arg(id));
+                query.ExecSQL();
+                transaction.Commit();
+                longestNs = std::max<qint64>(longestNs, took.nsecsElapsed());
+                ++inserted;
+                next += WriterInterval;
+                std::this_thread::sleep_until(next);
+            }
+            connection.SetConnected(false);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+
+    static constexpr int FirstId = 900'000'000;
+    std::atomic<bool> stopping{false};
+    std::atomic<qint64> longestNs{0};
+    std::atomic<int> inserted{0};
+    std::string failure;
+    std::thread thread;
+};
+
+struct BusyFigures {
+    double deleteSeconds;
+    double writerWaitSeconds;
+};
+
+// The program's deletion of `range` with the writer at work from before it to after it, on
+// fresh copies of `sample`: the median deletion and the writer's longest wait over them all.
+BusyFigures TimeBusyDeletion(const QString& sample, const QString& work, const Range& range) {
+    const QString copy = work + QStringLiteral("/delete-busy.fdb");
+    std::vector<double> seconds;
+    double longest = 0;
+    for (int i = 0; i < FreshCopies; ++i) {
+        CopyFresh(sample, copy);
+        const Program program(copy, range);
+        program.Refresh();
+        BusyWriter writer(copy);
+        std::this_thread::sleep_for(3 * BusyWriter::WriterInterval);
+        seconds.push_back(Seconds([&] { program.Delete(); }));
+        std::this_thread::sleep_for(3 * BusyWriter::WriterInterval);
+        longest = std::max(longest, writer.LongestWaitSeconds());
+        if (!writer.Failure().empty())
+            throw std::runtime_error("the other client failed: " + writer.Failure());
+    }
+    return {Median(seconds), longest};
+}
+
+// The sample as a host that keeps no foreign keys has it: the same references, plain indexes.
+QString WithoutForeignKeys(const QString& sample, const QString& work) {
+    QString copy = work + QStringLiteral("/without-keys.fdb");
+    CopyFresh(sample, copy);
+    RunIsql(copy,
+            QStringLiteral("alter table RPOPAYSUM_VALUES drop constraint FK_RPOPAYSUM_VALUES_RPO;\n"
+                           "alter table RPO drop constraint FK_RPO_REMITTANCE;\n"
+                           "alter table RPO drop constraint FK_RPO_PARENT;\ncommit;\n"
+                           "create index IX_RPO_PARENT on RPO (PARENT_ID);\n"
+                           "create index IX_RPO_REMITTANCE on RPO (REMITTANCE_ID);\n"
+                           "create index IX_RPOPAYSUM_VALUES_RPO on RPOPAYSUM_VALUES (RPOID);\n"
+                           "commit;\n"));
+    return copy;
 }
 
 // With over without the monitor, alternating on fresh copies.
@@ -366,6 +481,9 @@ void Run(const Arguments& arguments) {
     const DeletionFigures deleteTwoYears = TimeDelete(arguments.sample, arguments.work, twoYears);
     const double monitorRatio = MonitorRatio(arguments.sample, arguments.work, sixMonths);
     const double commandLineCount = CommandLineCountSeconds(arguments.sample, arguments.work, day);
+    const BusyFigures busy = TimeBusyDeletion(arguments.sample, arguments.work, sixMonths);
+    const BusyFigures busyWithoutKeys = TimeBusyDeletion(
+        WithoutForeignKeys(arguments.sample, arguments.work), arguments.work, sixMonths);
     const double referenceMonth =
         arguments.reference.isEmpty()
             ? deleteMonth.program.seconds
@@ -388,6 +506,12 @@ void Run(const Arguments& arguments) {
         std::printf("scale: program's month %.3f s here, %.3f s on %s\n",
                     deleteMonth.program.seconds, referenceMonth, qPrintable(arguments.reference));
     std::printf("count one day from the command line: %.3f s, start to end\n", commandLineCount);
+    std::printf("six months beside a client inserting an item every %lld ms: program %.3f s, "
+                "the client's longest insert %.3f s; on a host without foreign keys %.3f s and "
+                "%.3f s\n",
+                static_cast<long long>(BusyWriter::WriterInterval.count()), busy.deleteSeconds,
+                busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
+                busyWithoutKeys.writerWaitSeconds);
     std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
     // after_read_s: after the program's two-year purge / after the limit's. cli_delete_s: the
     // month from the command line, beside delete_s, the window's; cli_start_s: a day's count
@@ -395,13 +519,15 @@ void Run(const Arguments& arguments) {
     std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f "
                 "cli_delete_s=%.3f day_s=%.3f scale_ratio=%.2f limit_ratio_month=%.2f "
                 "limit_ratio_6m=%.2f limit_ratio_24m=%.2f after_read_s=%.3f/%.3f "
-                "monitor_ratio=%.3f cli_start_s=%.3f\n",
+                "monitor_ratio=%.3f cli_start_s=%.3f busy_delete_s=%.3f busy_writer_wait_s=%.3f "
+                "busy_nokeys_delete_s=%.3f busy_nokeys_writer_wait_s=%.3f\n",
                 refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
                 deleteMonth.commandLine.seconds, deleteDay.program.seconds,
                 deleteMonth.program.seconds / referenceMonth, deleteMonth.LimitRatio(),
                 deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
                 deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio,
-                commandLineCount);
+                commandLineCount, busy.deleteSeconds, busy.writerWaitSeconds,
+                busyWithoutKeys.deleteSeconds, busyWithoutKeys.writerWaitSeconds);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "console/TerminalQuestion.h"
 #include "platform/core/Clock.h"
 #include "purge/ConnectDatabase.h"
+#include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/OlderThanRange.h"
 #include "purge/PurgeLock.h"
@@ -150,25 +151,33 @@ ExitStatus CommandLinePurge::Delete(const DatabaseLogin& login, const Range& ran
         output.Message(NothingDeletedText);
         return ExitStatus::Done;
     }
-    const qint64 expected = qint64{before.Items} + before.Transfers;
     RangePurge::Deletion deletion;
     try {
         RunStep(CommitRefusalText(), [&](RunCancellation& cancellation, WorkProgress& progress) {
-            deletion = Purge(login).DeleteSelectedRecords(range.First, range.Last, expected,
-                                                          cancellation, progress, true);
+            deletion = Purge(login).DeleteSelectedRecords(range.First, range.Last, before,
+                                                          cancellation, progress);
         });
+    } catch (const EDeletionInDoubt& error) {
+        // Whether the commit went through nobody can tell: the message says so.
+        output.Message(error.Message);
+        return ExitStatus::Failed;
     } catch (const Exception& error) {
         // The deletion has been rolled back whole.
         output.Message(AdvisedMessage(error) + QLatin1Char('\n') + NothingDeletedText);
         return ExitStatusOf(error);
     }
-    // A server that keeps no counts per table: what the counts lost, transfers that only the
-    // deleted items referred to not included.
+    if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
+        output.Message(kept);
+    // Counts the deletion could not read once it had committed are read afresh.
+    const RangePurge::Counts remaining =
+        deletion.Remaining ? *deletion.Remaining : Count(login, range);
+    // A server before Firebird 2.5, whose deletes count nothing: what the counts lost,
+    // transfers that only the deleted items referred to not included.
     const RangePurge::Counts deleted = deletion.Deleted.value_or(
-        RangePurge::Counts{std::max(0, before.Items - deletion.Remaining.Items),
-                           std::max(0, before.Transfers - deletion.Remaining.Transfers)});
+        RangePurge::Counts{std::max(0, before.Items - remaining.Items),
+                           std::max(0, before.Transfers - remaining.Transfers)});
     output.Result(DeletedText(deleted));
-    output.Result(CountsOf(deletion.Remaining));
+    output.Result(CountsOf(remaining));
     return ExitStatus::Done;
 }
 

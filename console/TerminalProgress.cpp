@@ -10,7 +10,7 @@ void TerminalProgress::Show() {
     if (!terminal && now - lastPlainLineMs < PlainLineEveryMs)
         return;
     const Reading reading = Read();
-    const QString line = Line(reading.Step, reading.Progress, reading.Format, now, terminal);
+    const QString line = Line(reading.Step, reading.Progress, reading.Line, now, terminal);
     if (terminal) {
         output.DrawLine(line);
     } else {
@@ -24,18 +24,18 @@ void TerminalProgress::End() {
 }
 
 QString TerminalProgress::Line(const QString& step, const ProgressEstimate& progress,
-                               const QString& format, qint64 elapsedMs, bool bar) {
+                               const QString& told, qint64 elapsedMs, bool bar) {
     if (!progress.Known())
         return step + QLatin1Char(' ') + ElapsedText(elapsedMs);
     QString line = step + QLatin1Char(' ');
-    if (bar) {
+    if (bar && progress.Done() < progress.Total()) {
         const auto filled = progress.Total() > 0
                                 ? static_cast<int>(progress.Done() * BarCells / progress.Total())
                                 : 0;
         line += QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
                 QString(BarCells - filled, QLatin1Char('.')) + QStringLiteral("] ");
     }
-    line += format.arg(progress.Done()).arg(progress.Total());
+    line += told;
     if (const auto remaining = progress.RemainingMs())
         line += RemainingText(*remaining);
     return line;

@@ -9,7 +9,8 @@
 // The progress of one piece of the command line's work on standard error: on a terminal one
 // line redrawn in place (the step, for countable work a bar, how far it is and the time
 // left); elsewhere, for a log, the same as a plain line every few seconds. Work over before
-// the first line is due shows none.
+// the first line is due shows none. Work gone past its total has no bar: how much is left is
+// unknown.
 class TerminalProgress : public ProgressReport {
 public:
     static constexpr qint64 FirstLineAfterMs = 500;
@@ -24,8 +25,8 @@ public:
     void End();
 
     // What a line says, `elapsedMs` into the work.
-    static QString Line(const QString& step, const ProgressEstimate& progress,
-                        const QString& format, qint64 elapsedMs, bool bar);
+    static QString Line(const QString& step, const ProgressEstimate& progress, const QString& told,
+                        qint64 elapsedMs, bool bar);
 
 private:
     ConsoleOutput& output;

@@ -7,6 +7,8 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
+#include "platform/ibx/EIBError.h"
+#include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeTexts.h"
 #include "settings/SettingsFile.h"
@@ -329,22 +331,50 @@ void TForm1::DeleteRange() {
         return;
     // Until it is known to have changed nothing, the counts are no longer the range's.
     const auto counted = std::exchange(countedRange, std::nullopt);
-    // The rows the confirmation names, items and transfers, are those the progress counts.
-    const qint64 expected = qint64{RpoCount} + RemittanceCount;
     RangePurge::Deletion deletion;
     // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
-    if (!RunStoppable(this, *IBDatabase1, CommitRefusalText(),
-                      [&](RunCancellation& cancellation, TBackgroundRun& run) {
-                          deletion = Purge().DeleteSelectedRecords(first, last, expected,
-                                                                   cancellation, run);
-                      })) {
+    if (!RunDeletion(first, last, deletion)) {
         countedRange = counted;
         Application->MessageBox(CancelledText(), Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
         return;
     }
-    RpoCount = deletion.Remaining.Items;
-    RemittanceCount = deletion.Remaining.Transfers;
-    countedRange = std::pair(first, last);
-    ShowStatus(CountsText(), clWindowText);
+    ShowDeletion(deletion, first, last);
+}
+
+// The progress counts on the items and transfers the confirmation named. A failure of the
+// database before the commit has ended rolled everything back, which its message says first;
+// the program's own refusals (another run deleting) say what they say.
+bool TForm1::RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion) {
+    const RangePurge::Counts expected{RpoCount, RemittanceCount};
+    try {
+        return RunStoppable(this, *IBDatabase1, CommitRefusalText(),
+                            [&](RunCancellation& cancellation, TBackgroundRun& run) {
+                                deletion = Purge().DeleteSelectedRecords(first, last, expected,
+                                                                         cancellation, run);
+                            });
+    } catch (const EDeletionInDoubt&) {
+        throw;
+    } catch (const EIBError& error) {
+        throw Exception(FailedDeletionMessage(error));
+    }
+}
+
+// The status line shows what the range holds now; rows kept for others are told in a box.
+// Counts the deletion could not read after its commit are read afresh, as any refresh.
+void TForm1::ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first,
+                          const QDate& last) {
+    if (deletion.Remaining) {
+        RpoCount = deletion.Remaining->Items;
+        RemittanceCount = deletion.Remaining->Transfers;
+        countedRange = std::pair(first, last);
+        ShowStatus(CountsText(), clWindowText);
+    } else {
+        ShowStatus(QString(), clWindowText);
+    }
+    if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
+        Application->MessageBox(kept, Caption(),
+                                TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
+    if (deletion.CountFailed)
+        RefreshCounts();
 }

@@ -88,6 +88,8 @@ private:
     // both counts were read, which are then the counts of that range. A count read before a
     // failure or a stop is kept; `opened` tells, whatever ends it, whether the database opened.
     bool CountRange(const QDate& first, const QDate& last, bool& opened);
+    bool RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion);
+    void ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first, const QDate& last);
     // The purge's work on this window's components with the settings' login.
     RangePurge Purge();
 

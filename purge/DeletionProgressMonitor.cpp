@@ -20,7 +20,7 @@ namespace {
 // server, within the one call of the reading.
 // The sum of a BIGINT column is a BIGINT up to Firebird 3 and a 128-bit integer from Firebird 4
 // on, which a Firebird 3 client cannot even describe: cast back, it reads alike on both.
-// `attachment`: the id of the connection watched, or an expression that gives it.
+// `attachment`: the id of the connection watched.
 QString ReadingQuery(const QString& attachment) {
     const auto deletesOf = [](const char* table) {
         return QStringLiteral("cast(coalesce(sum(iif(t.MON$TABLE_NAME = '%1', "
@@ -197,10 +197,10 @@ private:
     Reach reach;
 };
 
-void DeletionProgressMonitor::Watch(State& state, const Database& database,
-                                    std::chrono::milliseconds interval) {
+// Within a handler only: tells the failure being handled.
+void DeletionProgressMonitor::TellFailure(State& state) noexcept {
     try {
-        ReadUntilStopped(state, database, interval);
+        throw;
     } catch (const Exception& error) {
         state.Fail(error.Message);
     } catch (const std::exception& error) {
@@ -210,8 +210,19 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database,
     }
 }
 
+void DeletionProgressMonitor::Watch(State& state, const Database& database,
+                                    std::chrono::milliseconds interval) {
+    try {
+        ReadUntilStopped(state, database, interval);
+    } catch (...) {
+        TellFailure(state);
+    }
+}
+
 // Opened beside the watched connection only through a server: the embedded engine makes an
 // opening wait a second beside another of the same file that is still opening.
+// A failed reading is told before its connection closes: the closing of a connection that an
+// administrator has ended may wait for an answer the server never sends.
 void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& database,
                                                std::chrono::milliseconds interval) {
     if (!TIBDatabase::NamesServer(database.File) && !state.AwaitAttachment())
@@ -219,9 +230,14 @@ void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& dat
     Reader reader(state, database);
     const std::optional<qint64> attachment = state.AwaitAttachment();
     if (attachment) {
-        reader.Prepare(*attachment);
-        while (state.WaitFor(interval))
-            state.Store(reader.Read());
+        try {
+            reader.Prepare(*attachment);
+            while (state.WaitFor(interval))
+                state.Store(reader.Read());
+        } catch (...) {
+            TellFailure(state);
+            throw;
+        }
     }
     reader.Close();
 }
@@ -280,17 +296,4 @@ DeletedRows DeletionProgressMonitor::Deleted() const {
 QString DeletionProgressMonitor::LastError() const {
     const std::lock_guard lock(state->mutex);
     return state->failure;
-}
-
-DeletedRows DeletionProgressMonitor::DeletedBy(TIBQuery& query) {
-    query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(ReadingQuery(QStringLiteral("CURRENT_CONNECTION")));
-    query.OpenSingleton();
-    const auto column = [&query](const char* name) {
-        return query.FieldByName(QString::fromLatin1(name)).AsLargeInt();
-    };
-    const DeletedRows deleted{column("PAYSUMS"), column("ITEMS"), column("TRANSFERS")};
-    query.Close();
-    return deleted;
 }

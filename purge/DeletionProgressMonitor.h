@@ -10,7 +10,6 @@
 #include <optional>
 
 class TIBDatabase;
-class TIBQuery;
 
 // Rows a connection has deleted so far, per table.
 struct DeletedRows {
@@ -65,10 +64,6 @@ public:
     // once the watch has ended without one.
     QString LastError() const;
 
-    // What the connection `query` works on has deleted so far, read beside its transaction in a
-    // statement of the same reading.
-    static DeletedRows DeletedBy(TIBQuery& query);
-
     // Whether the server of a connection keeps the monitoring tables per table (Firebird 3 on).
     static bool CanWatch(const std::optional<FirebirdVersion>& server) {
         return server && *server >= FirebirdVersion{3, 0};
@@ -80,6 +75,7 @@ private:
     class Reader;
     // Survives whatever the watch throws, which ends the readings.
     static void Watch(State& state, const Database& database, std::chrono::milliseconds interval);
+    static void TellFailure(State& state) noexcept;
     static void ReadUntilStopped(State& state, const Database& database,
                                  std::chrono::milliseconds interval);
 

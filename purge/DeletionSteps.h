@@ -5,23 +5,50 @@
 #include "purge/PurgeStatements.h"
 
 #include <QString>
+#include <chrono>
+#include <mutex>
 
 // The deletion's step and progress as its statements run and the monitor reads what they
 // have removed. A statement that deletes from several tables is named by the last it reaches,
 // the one its rows are counted in: the loop that takes each item with its payment sums is the
 // items' step from its start, so that the step never waits for a reading.
+//
+// The progress counts on the items and transfers the confirmation named, each table up to its
+// own number; rows beyond it, transfers that the items' deletion freed above all, are told
+// apart, and the bar has no end to show once they come. Readings that stand still while a
+// statement runs mean it waits for rows another user holds: after WaitShownAfter the step says
+// so, until rows go again.
 class DeletionSteps {
 public:
-    // `expected`: the items and transfers the confirmation named, which the progress counts.
-    DeletionSteps(WorkProgress& progress, qint64 expected)
-        : progress(progress), expected(expected) {}
+    struct Rows {
+        qint64 Items = 0;
+        qint64 Transfers = 0;
+    };
+
+    static constexpr std::chrono::milliseconds WaitShownAfter{1000};
+    static const QString WaitText;
+
+    DeletionSteps(WorkProgress& progress, Rows expected) : progress(progress), expected(expected) {}
 
     // The statement that runs now; any thread, as the progress takes either.
     void Begin(const PurgeStatement& statement);
-    // On the monitor's thread.
+    // On the monitor's thread; a reading after End() changes nothing.
     void Read(const DeletedRows& deleted);
+    // The deletes are over and removed `deleted`, which is what the progress ends on.
+    void End(Rows deleted);
+
+    // "Удалено N из M", with the rows beyond M after it.
+    static QString Line(Rows deleted, Rows expected);
 
 private:
+    void Show(Rows deleted);
+
+    std::mutex guard;
     WorkProgress& progress;
-    const qint64 expected;
+    const Rows expected;
+    QString step;
+    bool running = false;
+    bool waiting = false;
+    DeletedRows lastReading;
+    std::chrono::steady_clock::time_point changedAt;
 };

@@ -19,6 +19,9 @@ struct Advice {
     const char16_t* text;
     // Whether it says that the database could not be reached at all.
     bool unreachable = false;
+    // Said only where no code of the failure has advice of its own: the engine puts such a
+    // code before the particular one ("deadlock" before "update conflicts").
+    bool general = false;
 };
 
 // What happened in a short first line, which a one-line label shows whole, then what to do.
@@ -39,9 +42,22 @@ const Advice Advices[] = {
     {{isc_no_priv},
      u"Нет прав на таблицы базы данных.\nУкажите в настройках пользователя, которому "
      u"разрешено удалять записи, или обратитесь к администратору базы данных."},
-    {{isc_lock_conflict, isc_deadlock, isc_update_conflict, isc_lock_timeout,
-      isc_concurrent_transaction},
-     u"Записи заняты другим пользователем базы данных. Повторите удаление позже."},
+    // Firebird 3 reports a row held past the lock timeout as an update conflict too.
+    {{isc_update_conflict},
+     u"Другой пользователь базы данных изменил удаляемые записи или занял их.\nПовторите "
+     u"удаление, а если записи заняты — позже, когда он закончит работу с ними."},
+    // Waiting for others to end their work ran out: a table reserved, a lock without waiting.
+    {{isc_lock_timeout, isc_lock_conflict},
+     u"Записи заняты другими пользователями базы данных дольше, чем удаление может ждать.\n"
+     u"Повторите удаление позже, когда они закончат работу с ними."},
+    {{isc_foreign_key},
+     u"На удаляемые записи ссылаются другие записи базы данных.\nТакие записи удалить нельзя; "
+     u"обратитесь к администратору базы данных."},
+    {{isc_deadlock},
+     u"Удаление и работа другого пользователя базы данных помешали друг другу.\nПовторите "
+     u"удаление.",
+     false,
+     true},
     {{isc_dsql_relation_err, isc_dsql_field_err},
      u"Это не база данных ЖТЛ.\nВ ней нет нужной таблицы или поля. Проверьте путь к базе "
      u"данных в настройках."},
@@ -54,19 +70,31 @@ const char16_t* const NoAnswer =
     u"Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и сеть до него работает, или "
     u"имя сервера и порт в пути к базе данных в настройках, и повторите.";
 
-const Advice* AdviceFor(long code) {
+const Advice* AdviceFor(long code, bool general) {
     const auto* found =
-        std::find_if(std::begin(Advices), std::end(Advices), [code](const Advice& advice) {
-            return std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
+        std::find_if(std::begin(Advices), std::end(Advices), [code, general](const Advice& advice) {
+            return advice.general == general &&
+                   std::find(advice.codes.begin(), advice.codes.end(), code) != advice.codes.end();
         });
     return found == std::end(Advices) ? nullptr : found;
 }
 
-const Advice* AdviceFor(const EIBError& failure) {
-    const auto advised = std::find_if(failure.ErrorCodes.begin(), failure.ErrorCodes.end(),
-                                      [](long code) { return AdviceFor(code) != nullptr; });
-    return advised == failure.ErrorCodes.end() ? nullptr : AdviceFor(*advised);
+const Advice* AdviceFor(const EIBError& failure, bool general) {
+    const auto advised =
+        std::find_if(failure.ErrorCodes.begin(), failure.ErrorCodes.end(),
+                     [general](long code) { return AdviceFor(code, general) != nullptr; });
+    return advised == failure.ErrorCodes.end() ? nullptr : AdviceFor(*advised, general);
 }
+
+const Advice* AdviceFor(const EIBError& failure) {
+    const Advice* particular = AdviceFor(failure, false);
+    return particular ? particular : AdviceFor(failure, true);
+}
+
+const QString NothingDeleted = QStringLiteral("Ничего не удалено.");
+const QString UnexplainedDeletionFailure =
+    QStringLiteral("Удаление не удалось по причине, указанной ниже.\nПокажите это сообщение "
+                   "администратору базы данных.");
 
 bool Has(const EIBError& failure, long code) {
     return std::find(failure.ErrorCodes.begin(), failure.ErrorCodes.end(), code) !=
@@ -136,6 +164,13 @@ bool DatabaseUnreachable(const Exception& error) {
     const auto* failure = dynamic_cast<const EIBError*>(&error);
     const Advice* advice = failure ? AdviceFor(*failure) : nullptr;
     return advice && advice->unreachable;
+}
+
+QString FailedDeletionMessage(const Exception& error) {
+    const QString advice = ErrorAdvice(error);
+    return NothingDeleted + QLatin1Char('\n') +
+           (advice.isEmpty() ? UnexplainedDeletionFailure : advice) + QStringLiteral("\n\n") +
+           error.Message;
 }
 
 QString AdvisedMessage(const Exception& error) {

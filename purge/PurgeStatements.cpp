@@ -26,14 +26,16 @@ QString RpoCountQuery(const QDate& first, const QDate& last) {
            RpoRangeCondition(first, last);
 }
 
+QString RangeCountsQuery(const QDate& first, const QDate& last) {
+    return QStringLiteral("select (select Count(ID) from RPO where ") +
+           RpoRangeCondition(first, last) +
+           QStringLiteral(") as idc, (select Count(ID) from REMITTANCE where ") +
+           RemittanceRangeCondition(first, last) + QStringLiteral(") as idc1 from RDB$DATABASE");
+}
+
 QString RemittanceCountQuery(const QDate& first, const QDate& last) {
     return QStringLiteral("select Count(ID) as idc1 from REMITTANCE where ") +
            RemittanceRangeCondition(first, last);
-}
-
-QString RangeCountsQuery(const QDate& first, const QDate& last) {
-    return QStringLiteral("select (") + RpoCountQuery(first, last) + QStringLiteral(") as idc, (") +
-           RemittanceCountQuery(first, last) + QStringLiteral(") as idc1 from RDB$DATABASE");
 }
 
 // The key's variable takes the column's own type (TYPE OF COLUMN, Firebird 2.5), so the block
@@ -50,30 +52,59 @@ QString SelectedItems(const QDate& first, const QDate& last) {
     return QStringLiteral("select ID from RPO where ") + RpoRangeCondition(first, last);
 }
 
+// What the engine refuses a single row's delete for, when another client has come between: a
+// row that refers to it (foreign_key, also when the reference waits uncommitted past the lock
+// timeout), a change to it committed since the purge began or still uncommitted when the lock
+// timeout ran out (deadlock, which Firebird 3 reports for both), or a lock on it where the
+// engine reports a time-out or a conflict of its own. The row, with what its block deleted
+// before, is undone and kept; any other failure fails the whole statement.
+const QString KeptRowCodes = QStringLiteral(
+    "gdscode foreign_key, gdscode deadlock, gdscode lock_timeout, gdscode lock_conflict");
+
+// A loop over the rows `selection` yields into `key` (declared as `declaration`) through the
+// cursor `cursor`: `deletes` for each, and the answer of how many went and how many stayed.
+QString ReportingLoop(const QString& declaration, const QString& selection, const QString& key,
+                      const QString& cursor, const QString& deletes) {
+    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
+                          "variable ") +
+           declaration + QStringLiteral("; begin DELETED = 0; KEPT = 0; for ") + selection +
+           QStringLiteral(" into :") + key + QStringLiteral(" as cursor ") + cursor +
+           QStringLiteral(" do begin ") + deletes +
+           QStringLiteral(" DELETED = DELETED + 1; when ") + KeptRowCodes +
+           QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
+}
+
 // Deletes through the cursor, so each item costs one fetch of the range's scan, and its
-// payment sums one lookup by their key.
+// payment sums one lookup by their key. The inner block has no handler of its own, so a
+// refusal undoes it whole, payment sums included, before the outer one counts the item kept.
 QString ItemLoop(const QDate& first, const QDate& last) {
-    return QStringLiteral("execute block as declare variable ITEM_ID type of column RPO.ID; "
-                          "begin for ") +
-           SelectedItems(first, last) +
-           QStringLiteral(" into :ITEM_ID as cursor ITEMS do begin delete from RPOPAYSUM_VALUES "
-                          "where RPOID = :ITEM_ID; delete from RPO where current of ITEMS; end "
-                          "end");
+    return ReportingLoop(QStringLiteral("ITEM_ID type of column RPO.ID"),
+                         SelectedItems(first, last), QStringLiteral("ITEM_ID"),
+                         QStringLiteral("ITEMS"),
+                         QStringLiteral("begin delete from RPOPAYSUM_VALUES where RPOID = "
+                                        ":ITEM_ID; delete from RPO where current of ITEMS; end"));
+}
+
+QString TransferLoop(const QDate& first, const QDate& last) {
+    return ReportingLoop(QStringLiteral("TRANSFER_ID type of column REMITTANCE.ID"),
+                         QStringLiteral("select ID from REMITTANCE where ") +
+                             RemittanceRangeCondition(first, last),
+                         QStringLiteral("TRANSFER_ID"), QStringLiteral("TRANSFERS"),
+                         QStringLiteral("delete from REMITTANCE where current of TRANSFERS;"));
 }
 
 } // namespace
 
 std::vector<PurgeStatement> PurgeStatements(const QDate& first, const QDate& last, PurgeForm form) {
-    PurgeStatement transfers{QStringLiteral("delete from REMITTANCE where ") +
-                                 RemittanceRangeCondition(first, last),
-                             {PurgedTable::Transfers}};
     if (form == PurgeForm::OneItemLoop)
-        return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}},
-                std::move(transfers)};
-    return {{QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
-                 SelectedItems(first, last) + QStringLiteral(")"),
-             {PurgedTable::PaySums}},
-            {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
-             {PurgedTable::Items}},
-            std::move(transfers)};
+        return {{ItemLoop(first, last), {PurgedTable::PaySums, PurgedTable::Items}, true},
+                {TransferLoop(first, last), {PurgedTable::Transfers}, true}};
+    return {
+        {QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (") +
+             SelectedItems(first, last) + QStringLiteral(")"),
+         {PurgedTable::PaySums}},
+        {QStringLiteral("delete from RPO where ") + RpoRangeCondition(first, last),
+         {PurgedTable::Items}},
+        {QStringLiteral("delete from REMITTANCE where ") + RemittanceRangeCondition(first, last),
+         {PurgedTable::Transfers}}};
 }

@@ -18,8 +18,7 @@ QString RemittanceRangeCondition(const QDate& first, const QDate& last);
 
 QString RpoCountQuery(const QDate& first, const QDate& last);
 QString RemittanceCountQuery(const QDate& first, const QDate& last);
-// Both counts in one select of one row, as its columns idc and idc1: one statement to run
-// where the two would cost a round trip to the server each.
+// Both counts in one row, as idc and idc1, for a single round trip.
 QString RangeCountsQuery(const QDate& first, const QDate& last);
 
 // Which table a delete removes rows from.
@@ -29,14 +28,21 @@ struct PurgeStatement {
     QString Text;
     // The tables it removes rows from, in the order it first reaches them.
     std::vector<PurgedTable> Tables;
+    // A loop that answers with one row (TIBQuery::ExecSQLReturning reads it in the call that
+    // runs it): how many rows of its last table it deleted (DELETED) and how many selected ones
+    // it kept (KEPT), each with what depends on it, because another client had changed them,
+    // still held them when the lock timeout ran out, or had come to refer to them; otherwise a
+    // statement that returns nothing.
+    bool Reports = false;
 };
 
-// How the items and their payment sums go. Separately: the payment sums of the selected
-// items by subquery, then the items, each statement scanning the range and testing every item
-// of it for children. In one loop: one scan of the range that deletes each selected item right
-// after its payment sums, through their keys. Its cursor, like the plain delete, ignores the
-// statement's own deletes from Firebird 3 on, so a parent whose child went earlier in the loop
-// stays.
+// How the rows go. Separately: the payment sums of the selected items by subquery, then the
+// items, each statement scanning the range and testing every item of it for children, then the
+// transfers; a refusal of any row fails the statement. In loops: one scan of the range that
+// deletes each selected item right after its payment sums, through their keys, then one over the
+// transfers, each row undone alone where the engine refuses its delete. The cursors, like the
+// plain deletes, ignore the statement's own deletes from Firebird 3 on, so a parent whose child
+// went earlier in the loop stays.
 enum class PurgeForm { SeparateDeletes, OneItemLoop };
 
 // The form the server of the connection runs: one loop from Firebird 2.5 on, separate deletes

@@ -5,18 +5,32 @@
 #include "purge/ConnectDatabase.h"
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/DeletionSteps.h"
+#include "purge/EDeletionInDoubt.h"
+#include "purge/ErrorAdvice.h"
+#include "purge/HostReferences.h"
 #include "purge/PurgeLock.h"
-#include "purge/PurgeStatements.h"
+
+#include <QScopeGuard>
 
 namespace {
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
-const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
-const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
+const QString WaitForOthersStep =
+    QStringLiteral("Ожидание завершения работы других пользователей…");
 const QString CountsStep = QStringLiteral("Подсчёт РПО и переводов…");
+const QString RemainingCountStep = QStringLiteral("Подсчёт оставшихся РПО и переводов…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
-const QString ItemCountColumn = QStringLiteral("idc");
-const QString TransferCountColumn = QStringLiteral("idc1");
 } // namespace
+
+QString RangePurge::Deletion::KeptSummary() const {
+    const int kept = Kept.Items + Kept.Transfers;
+    if (kept == 0 || !Deleted)
+        return QString();
+    return QStringLiteral("Удалено РПО: %1, переводов: %2. Оставлены записи, с которыми в это "
+                          "время работали другие пользователи: %3.")
+        .arg(Deleted->Items)
+        .arg(Deleted->Transfers)
+        .arg(kept);
+}
 
 void RangePurge::Prepare(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query) {
     database.LoginPrompt = false;
@@ -30,9 +44,20 @@ void RangePurge::Prepare(TIBDatabase& database, TIBTransaction& transaction, TIB
     query.Transaction = &transaction;
 }
 
+// The deletion's second transaction reads the host's keys before the deletion's own begins,
+// and once that has committed, the counts, which see what others committed meanwhile.
+// Read-write, and started before the deletion commits, it keeps the engine from collecting the
+// versions the deletion left while it counts over them; a read-only one counts at about three
+// times the cost, and one started after the commit collects them first, at twenty.
 RangePurge::RangePurge(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query,
                        DatabaseLogin login)
-    : database(database), transaction(transaction), query(query), login(std::move(login)) {}
+    : database(database), transaction(transaction), query(query), login(std::move(login)) {
+    counting.DefaultDatabase = &database;
+    for (const char* option : {"read_committed", "rec_version", "write", "nowait"})
+        counting.Params.Add(QString::fromLatin1(option));
+    counter.Database = &database;
+    counter.Transaction = &counting;
+}
 
 void RangePurge::Connect() {
     ConnectDatabase(database, login.File, login.Login, login.Password);
@@ -66,12 +91,10 @@ bool RangePurge::CountSelectedRecords(const QDate& first, const QDate& last,
     query.Close();
     query.SQL.Clear();
     query.SQL.Add(RangeCountsQuery(first, last));
-    query.Open();
-    const int items = query.FieldByName(ItemCountColumn).AsInteger();
-    const int transfers = query.FieldByName(TransferCountColumn).AsInteger();
-    query.Close();
-    counted.Items = items;
-    counted.Transfers = transfers;
+    // Both counts, in the one call that runs the select.
+    const std::vector<qint64> counts = query.ExecSQLReturning(2);
+    counted.Items = static_cast<int>(counts[0]);
+    counted.Transfers = static_cast<int>(counts[1]);
     // Closing commits the transaction of the counts, which changed nothing: a stop may still
     // come.
     guard.Finish();
@@ -79,32 +102,25 @@ bool RangePurge::CountSelectedRecords(const QDate& first, const QDate& last,
     return true;
 }
 
-int RangePurge::ReadCount(const RunCancellation& cancellation, const QString& statement,
-                          const QString& column) {
-    cancellation.Check();
-    query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(statement);
-    query.Open();
-    const int count = query.FieldByName(column).AsInteger();
-    query.Close();
-    return count;
-}
-
-// The deletes stand or fall together: a failure or a stop anywhere before the commit,
-// or a failing commit, rolls back the whole run, so no item loses its payment sums without
-// being deleted itself. Once the commit has begun the deletion is no longer stopped, and once
-// it has succeeded the deletion is done, whatever becomes of the connection. The counts that
-// remain are read in its transaction before the commit: read after it, they would first
-// collect every row version the deletion left.
+// A failure or a stop anywhere before the commit has ended, or a failing commit, rolls back the
+// whole run, so no item loses its payment sums without being deleted itself; once the commit
+// has succeeded the deletion is done, whatever becomes of the connection.
+//
+// Another client keeps working meanwhile. The deletion's snapshot sees none of its changes, so
+// a row it has changed since, or still holds, makes the engine refuse that row's delete, and
+// the loop keeps the row. A row that newly refers to a deleted one is stopped by the host's
+// foreign key, where there is one: refused while the purge runs, or refusing the purge's delete
+// of the row it names, which the loop keeps. Where there is none, nothing in the engine would
+// meet it, so the tables it would be written to are reserved for the whole purge: writers of
+// them wait until it ends, and it begins once those at work have ended.
 RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const QDate& last,
-                                                       qint64 expected,
+                                                       Counts expected,
                                                        RunCancellation& cancellation,
-                                                       WorkProgress& progress, bool tellDeleted) {
+                                                       WorkProgress& progress) {
     const PurgeLock lock(login.File);
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
-    DeletionSteps steps(progress, expected);
+    DeletionSteps steps(progress, {expected.Items, expected.Transfers});
     // Connects beside the deletion's own connection, so that neither waits for the other.
     std::optional<DeletionProgressMonitor> monitor(
         std::in_place, login, DeletionProgressMonitor::DefaultInterval,
@@ -114,45 +130,114 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
         monitor->Follow(database);
     else
         monitor.reset();
-    RunDeletes(first, last, steps, cancellation);
+    const PurgeForm form = PurgeFormFor(database.ServerVersion());
+    counting.StartTransaction();
+    StartPurgeTransaction(TablesToReserve(form), progress);
+    Deletion deletion = RunDeletes(first, last, form, steps, cancellation);
+    // No reading may come after the last word.
     monitor.reset();
-    const std::optional<Counts> deleted = tellDeleted ? ReadDeleted() : std::nullopt;
-    progress.SetStep(ItemCountStep);
-    const int items = ReadCount(cancellation, RpoCountQuery(first, last), ItemCountColumn);
-    progress.SetStep(TransferCountStep);
-    const int transfers =
-        ReadCount(cancellation, RemittanceCountQuery(first, last), TransferCountColumn);
+    if (deletion.Deleted)
+        steps.End({deletion.Deleted->Items, deletion.Deleted->Transfers});
+    cancellation.Check();
     progress.SetStep(CommitStep);
-    cancellation.BeginCommit();
-    transaction.Commit();
-    cancellation.EndCommit();
+    Commit(cancellation);
     guard.Finish();
+    CountCommitted(first, last, cancellation, progress, deletion);
     try {
         database.SetConnected(false);
     } catch (const Exception&) {
         // The rows are gone for good; a connection lost after the commit changes nothing.
     }
-    return {deleted, {items, transfers}};
+    return deletion;
 }
 
-std::optional<RangePurge::Counts> RangePurge::ReadDeleted() {
-    if (!DeletionProgressMonitor::CanWatch(database.ServerVersion()))
-        return std::nullopt;
-    const DeletedRows deleted = DeletionProgressMonitor::DeletedBy(query);
-    return Counts{static_cast<int>(deleted.Items), static_cast<int>(deleted.Transfers)};
+// The separate deletes keep no row alone, so on a server that runs them nothing else may
+// write the three tables meanwhile.
+QStringList RangePurge::TablesToReserve(PurgeForm form) {
+    if (form == PurgeForm::SeparateDeletes)
+        return {QStringLiteral("RPO"), QStringLiteral("RPOPAYSUM_VALUES"),
+                QStringLiteral("REMITTANCE")};
+    return HostReferences::Read(counter).UnguardedTables();
 }
 
-void RangePurge::RunDeletes(const QDate& first, const QDate& last, DeletionSteps& steps,
-                            const RunCancellation& cancellation) {
-    query.Close();
-    query.SQL.Clear();
-    const auto statements = PurgeStatements(first, last, PurgeFormFor(database.ServerVersion()));
-    for (const PurgeStatement& statement : statements) {
+void RangePurge::StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress) {
+    const TStrings params = transaction.Params;
+    const auto restore = qScopeGuard([&] { transaction.Params = params; });
+    for (const QString& table : reserved) {
+        transaction.Params.Add(QStringLiteral("lock_write=") + table);
+        transaction.Params.Add(QStringLiteral("protected"));
+    }
+    if (!reserved.isEmpty())
+        progress.SetStep(WaitForOthersStep);
+    transaction.StartTransaction();
+}
+
+RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& last, PurgeForm form,
+                                            DeletionSteps& steps,
+                                            const RunCancellation& cancellation) {
+    Deletion deletion;
+    Counts deleted;
+    bool counted = true;
+    for (const PurgeStatement& statement : PurgeStatements(first, last, form)) {
         steps.Begin(statement);
         cancellation.Check();
+        query.Close();
         query.SQL.Clear();
         query.SQL.Add(statement.Text);
-        query.ExecSQL();
+        if (!statement.Reports) {
+            query.ExecSQL();
+            counted = false;
+            continue;
+        }
+        // DELETED, KEPT, in the one call that runs the loop.
+        const std::vector<qint64> answer = query.ExecSQLReturning(2);
+        const bool transfers = statement.Tables.back() == PurgedTable::Transfers;
+        (transfers ? deleted.Transfers : deleted.Items) += static_cast<int>(answer[0]);
+        (transfers ? deletion.Kept.Transfers : deletion.Kept.Items) += static_cast<int>(answer[1]);
     }
-    query.Close();
+    if (counted)
+        deletion.Deleted = deleted;
+    return deletion;
+}
+
+// A commit the server refused leaves the transaction to roll back; one whose answer the
+// connection lost may have been carried out or not, whatever the rollback after it reports
+// (the client library takes one over a lost connection for done).
+void RangePurge::Commit(RunCancellation& cancellation) {
+    cancellation.BeginCommit();
+    try {
+        transaction.Commit();
+    } catch (const Exception& failure) {
+        bool rolledBack = true;
+        try {
+            transaction.Rollback();
+        } catch (const Exception&) {
+            rolledBack = false;
+        }
+        if (!rolledBack || DatabaseUnreachable(failure))
+            throw EDeletionInDoubt(failure.Message);
+        throw;
+    }
+    cancellation.EndCommit();
+}
+
+// The deletion stands whatever becomes of its counts.
+void RangePurge::CountCommitted(const QDate& first, const QDate& last,
+                                const RunCancellation& cancellation, WorkProgress& progress,
+                                Deletion& deletion) {
+    try {
+        progress.SetStep(RemainingCountStep);
+        cancellation.Check();
+        counter.Close();
+        counter.SQL.Clear();
+        counter.SQL.Add(RangeCountsQuery(first, last));
+        // Both counts, in the one call that runs the select.
+        const std::vector<qint64> counts = counter.ExecSQLReturning(2);
+        counting.Commit();
+        deletion.Remaining = Counts{static_cast<int>(counts[0]), static_cast<int>(counts[1])};
+    } catch (const Exception&) {
+        counter.CloseSilently();
+        counting.RollbackSilently();
+        deletion.CountFailed = !cancellation.Requested();
+    }
 }

@@ -5,10 +5,12 @@
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/DatabaseLogin.h"
+#include "purge/PurgeStatements.h"
 #include "purge/RunCancellation.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class DeletionSteps;
@@ -26,6 +28,8 @@ public:
     struct Counts {
         int Items = 0;
         int Transfers = 0;
+
+        bool operator==(const Counts&) const = default;
     };
     // What a count has learnt so far, kept whatever ends it: whether the database opened, and
     // the counts once read.
@@ -34,12 +38,23 @@ public:
         std::optional<int> Items;
         std::optional<int> Transfers;
     };
-
-    // What a deletion did: the items and transfers it deleted, where it was asked to tell and
-    // the server can (Firebird 3 on), and the counts of the range that remain.
+    // What a committed deletion did, and what the range holds once it has committed.
     struct Deletion {
+        // As the loops count them; none where the deletes are separate statements, which count
+        // nothing (servers before Firebird 2.5).
         std::optional<Counts> Deleted;
-        Counts Remaining;
+        // Selected rows left where they were, with what depends on them, because another
+        // client changed them, held them past the lock timeout or came to refer to them.
+        Counts Kept;
+        // Read once the deletion had committed, others' rows included; none when that read
+        // failed or was stopped, the deletion standing all the same.
+        std::optional<Counts> Remaining;
+        // Whether that read failed other than by the user's stop, so that a count afresh, on a
+        // connection of its own, may still tell them.
+        bool CountFailed = false;
+
+        // "Удалено РПО: N, переводов: M. Оставлены …: K." when rows were kept; else empty.
+        QString KeptSummary() const;
     };
 
     // Wires the components to each other, the transaction with the purge's parameters.
@@ -47,6 +62,8 @@ public:
 
     RangePurge(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query,
                DatabaseLogin login);
+    RangePurge(const RangePurge&) = delete;
+    RangePurge& operator=(const RangePurge&) = delete;
 
     // Whether the database opens and closes again with the login; never throws a failure of
     // the library's family.
@@ -56,25 +73,29 @@ public:
     // leaves the connection closed and nothing open.
     bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
                               WorkProgress& progress, PartialCounts& counted);
-    // Deletes the range and counts what remains of it, in one transaction: all of it or
-    // nothing. `expected` is how many items and transfers its progress counts on. Refuses,
-    // before it connects, while another run of the user deletes from the same database
-    // (PurgeLock).
-    // `tellDeleted` reads what it deleted, a statement more.
-    Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, qint64 expected,
-                                   RunCancellation& cancellation, WorkProgress& progress,
-                                   bool tellDeleted = false);
+    // Deletes the range in one transaction and counts what remains of it once that has
+    // committed. `expected` is what the confirmation named, which the progress counts on.
+    // What fails or is stopped before the commit has ended deletes nothing; a commit whose
+    // end the connection lost raises EDeletionInDoubt. Refuses, before it connects, while
+    // another run of the user deletes from the same database (PurgeLock).
+    Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, Counts expected,
+                                   RunCancellation& cancellation, WorkProgress& progress);
 
 private:
     void Connect();
-    int ReadCount(const RunCancellation& cancellation, const QString& statement,
-                  const QString& column);
-    void RunDeletes(const QDate& first, const QDate& last, DeletionSteps& steps,
-                    const RunCancellation& cancellation);
-    std::optional<Counts> ReadDeleted();
+    QStringList TablesToReserve(PurgeForm form);
+    void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
+    Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,
+                        const RunCancellation& cancellation);
+    void Commit(RunCancellation& cancellation);
+    void CountCommitted(const QDate& first, const QDate& last, const RunCancellation& cancellation,
+                        WorkProgress& progress, Deletion& deletion);
 
     TIBDatabase& database;
     TIBTransaction& transaction;
     TIBQuery& query;
     const DatabaseLogin login;
+    // The counts after a deletion, on the same connection.
+    TIBTransaction counting{nullptr};
+    TIBQuery counter{nullptr};
 };

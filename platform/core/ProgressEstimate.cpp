@@ -4,7 +4,7 @@
 
 void ProgressEstimate::Report(qint64 doneNow, qint64 totalNow, qint64 elapsedMs) {
     done = std::max(done, doneNow);
-    total = std::max({total, totalNow, done});
+    total = totalNow;
     if (!reported) {
         firstDone = done;
         firstMs = elapsedMs;
@@ -16,7 +16,7 @@ void ProgressEstimate::Report(qint64 doneNow, qint64 totalNow, qint64 elapsedMs)
 std::optional<qint64> ProgressEstimate::RemainingMs() const {
     const qint64 span = lastMs - firstMs;
     const qint64 gone = done - firstDone;
-    if (!reported || span < MinimumBasisMs || gone <= 0)
+    if (!reported || span < MinimumBasisMs || gone <= 0 || done >= total)
         return std::nullopt;
     return (total - done) * span / gone;
 }

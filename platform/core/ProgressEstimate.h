@@ -4,9 +4,9 @@
 #include <optional>
 
 // How far a run of countable work has gone, from readings of the units done so far against a
-// total known in advance: never back, never past the total (a reading above it raises the
-// total to it), and, once the readings span enough time to go on, the time left at the rate
-// seen since the first reading.
+// total known in advance: never back, and, while short of the total and once the readings span
+// enough time to go on, the time left at the rate seen since the first reading. Done may go
+// past the total; the time left is then unknown.
 class ProgressEstimate {
 public:
     static constexpr qint64 MinimumBasisMs = 2000;
@@ -17,7 +17,8 @@ public:
     bool Known() const { return reported; }
     qint64 Done() const { return done; }
     qint64 Total() const { return total; }
-    // None until the readings span MinimumBasisMs with units done in between.
+    // None until the readings span MinimumBasisMs with units done in between, and none once
+    // the total is reached.
     std::optional<qint64> RemainingMs() const;
 
 private:

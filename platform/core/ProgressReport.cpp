@@ -5,10 +5,10 @@ void ProgressReport::SetStep(const QString& step) {
     reading.Step = step;
 }
 
-void ProgressReport::SetProgress(qint64 done, qint64 total, const QString& format) {
+void ProgressReport::SetProgress(qint64 done, qint64 total, const QString& line) {
     const std::scoped_lock lock(guard);
     reading.Progress.Report(done, total, elapsed.elapsed());
-    reading.Format = format;
+    reading.Line = line;
 }
 
 ProgressReport::Reading ProgressReport::Read() const {

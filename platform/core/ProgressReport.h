@@ -14,8 +14,8 @@ public:
     struct Reading {
         QString Step;
         ProgressEstimate Progress;
-        // The units done as %1, the total as %2.
-        QString Format;
+        // How far the work is, in words.
+        QString Line;
     };
 
     ProgressReport() { Start(); }
@@ -26,7 +26,7 @@ public:
 
     // From any thread.
     void SetStep(const QString& step) override;
-    void SetProgress(qint64 done, qint64 total, const QString& format) override;
+    void SetProgress(qint64 done, qint64 total, const QString& line) override;
     Reading Read() const;
 
 private:

@@ -13,6 +13,8 @@ public:
     WorkProgress& operator=(const WorkProgress&) = delete;
 
     virtual void SetStep(const QString& step) = 0;
-    // `done` of `total` units; `format` carries the units done as %1 and the total as %2.
-    virtual void SetProgress(qint64 done, qint64 total, const QString& format) = 0;
+    // `done` of the `total` units the work counted on, which `line` tells in words. Work may go
+    // on past its total, with units it could not count beforehand: once `done` has reached
+    // `total`, how much is left is unknown.
+    virtual void SetProgress(qint64 done, qint64 total, const QString& line) = 0;
 };

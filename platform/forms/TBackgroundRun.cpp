@@ -70,6 +70,9 @@ void TBackgroundRun::Execute(const TWork& work) {
     cancelRepeat.stop();
     qApp->removeEventFilter(this);
     Application->SetActiveRun(nullptr);
+    // What the work last told stays the dialog's last word.
+    if (dialog)
+        UpdateProgress();
     CloseProgress();
     if (failure)
         std::rethrow_exception(failure);
@@ -84,8 +87,16 @@ void TBackgroundRun::SetStep(const QString& value) {
     report.SetStep(value);
 }
 
-void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& format) {
-    report.SetProgress(done, total, format);
+void TBackgroundRun::SetProgress(qint64 done, qint64 total, const QString& line) {
+    report.SetProgress(done, total, line);
+    // Not left for the next tick: the last figures may come just before the work ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (dialog)
+                UpdateProgress();
+        },
+        Qt::QueuedConnection);
 }
 
 void TBackgroundRun::Cancel() {
@@ -126,7 +137,7 @@ void TBackgroundRun::UpdateProgress() {
     const ProgressEstimate& progress = reading.Progress;
     if (progress.Known())
         dialog->SetProgress(progress.Done(), progress.Total(), progress.RemainingMs(),
-                            reading.Format);
+                            reading.Line);
     dialog->SetElapsed(report.ElapsedMs());
 }
 

@@ -57,9 +57,9 @@ public:
     // The step the dialog names; from any thread.
     void SetStep(const QString& step) override;
     // How many of the work's units are done, of how many; from any thread. The dialog shows
-    // a bar, and `format` with the units done for %1 and the total for %2, to which it adds
-    // the time left once there is enough to go on.
-    void SetProgress(qint64 done, qint64 total, const QString& format) override;
+    // a bar, busy once the total is reached, and `line`, to which it adds the time left once
+    // there is enough to go on. It shows each as soon as it comes.
+    void SetProgress(qint64 done, qint64 total, const QString& line) override;
     // Asks OnCancel, if any, to stop the work.
     void Cancel();
 

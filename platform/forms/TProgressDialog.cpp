@@ -64,11 +64,14 @@ void TProgressDialog::SetElapsed(qint64 milliseconds) {
 }
 
 void TProgressDialog::SetProgress(qint64 done, qint64 total, std::optional<qint64> remainingMs,
-                                  const QString& format) {
+                                  const QString& line) {
     ShowProgressControls();
-    ProgressBar->setRange(0, BarUnits(total, total));
-    ProgressBar->setValue(BarUnits(done, total));
-    const QString line = format.arg(done).arg(total);
+    if (done >= total) {
+        ProgressBar->setRange(0, 0);
+    } else {
+        ProgressBar->setRange(0, BarUnits(total, total));
+        ProgressBar->setValue(BarUnits(done, total));
+    }
     ProgressLabel->SetCaption(remainingMs ? line + RemainingText(*remainingMs) : line);
     ProgressBar->setAccessibleName(line);
 }

@@ -33,9 +33,10 @@ public:
 
     void SetStep(const QString& step);
     void SetElapsed(qint64 milliseconds);
-    // `format` takes the units done for %1 and the total for %2; the time left follows it.
+    // `line` tells how far the work is; the time left follows it. Once `done` has reached
+    // `total` the bar is busy: the work goes on for an amount it could not count.
     void SetProgress(qint64 done, qint64 total, std::optional<qint64> remainingMs,
-                     const QString& format);
+                     const QString& line);
     // What became of the request to stop, shown from then on; the button is spent.
     void ShowCancelAnswer(const QString& answer);
 

@@ -95,6 +95,7 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
         Resolve(fetch, "isc_dsql_fetch");
         Resolve(freeStatement, "isc_dsql_free_statement");
         Resolve(executeImmediate, "isc_dsql_execute_immediate");
+        Resolve(executeImmediateReturning, "isc_dsql_exec_immed2");
         Resolve(cancelOperation, "fb_cancel_operation");
         Resolve(interpret, "fb_interpret");
         Resolve(sqlCode, "isc_sqlcode");
@@ -240,6 +241,14 @@ void FbClient::ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transact
     StatusVector status{};
     executeImmediate(status.data(), &database, &transaction, 0, sql.constData(), SqlDialect,
                      nullptr);
+    Check(status);
+}
+
+void FbClient::ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
+                                const QByteArray& sql, XSQLDA* output) const {
+    StatusVector status{};
+    executeImmediateReturning(status.data(), &database, &transaction, 0, sql.constData(),
+                              SqlDialect, nullptr, output);
     Check(status);
 }
 

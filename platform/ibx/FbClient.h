@@ -50,6 +50,10 @@ public:
     void FreeStatement(isc_stmt_handle& statement) const;
     void ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
                           const QByteArray& sql) const;
+    // The same for a statement that answers with one row, which the library writes into the
+    // columns of `output`, described by the caller (isc_dsql_exec_immed2).
+    void ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transaction,
+                          const QByteArray& sql, XSQLDA* output) const;
     // fb_cancel_operation: may be called from any thread while another runs a call on the
     // attachment. A raise when no call runs there has nothing to do and is no failure.
     void CancelOperation(isc_db_handle& database, ISC_USHORT option) const;
@@ -78,6 +82,7 @@ private:
     decltype(&isc_dsql_fetch) fetch = nullptr;
     decltype(&isc_dsql_free_statement) freeStatement = nullptr;
     decltype(&isc_dsql_execute_immediate) executeImmediate = nullptr;
+    decltype(&isc_dsql_exec_immed2) executeImmediateReturning = nullptr;
     decltype(&fb_cancel_operation) cancelOperation = nullptr;
     decltype(&fb_interpret) interpret = nullptr;
     decltype(&fb_shutdown_callback) shutdownCallback = nullptr;

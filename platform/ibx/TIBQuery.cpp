@@ -5,6 +5,7 @@
 #include "platform/ibx/TIBDatabase.h"
 #include "platform/ibx/TIBTransaction.h"
 
+#include <cstddef>
 #include <utility>
 
 TIBQuery::TIBQuery(QObject* owner) : QObject(owner) {}
@@ -104,6 +105,32 @@ void TIBQuery::ExecSQL() {
     TIBTransaction& transaction = ReadyTransaction();
     FbClient::Load().ExecuteImmediate(Database->Handle(), transaction.Handle(),
                                       SQL.Text().toUtf8());
+}
+
+std::vector<qint64> TIBQuery::ExecSQLReturning(int columns) {
+    TIBTransaction& transaction = ReadyTransaction();
+    std::vector<std::max_align_t> descriptor(
+        (XSQLDA_LENGTH(columns) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    auto* output = reinterpret_cast<XSQLDA*>(descriptor.data());
+    output->version = SQLDA_VERSION1;
+    output->sqln = static_cast<ISC_SHORT>(columns);
+    output->sqld = static_cast<ISC_SHORT>(columns);
+    std::vector<qint64> values(columns);
+    std::vector<ISC_SHORT> nulls(columns);
+    for (int column = 0; column < columns; ++column) {
+        XSQLVAR& var = output->sqlvar[column];
+        var.sqltype = SQL_INT64 | 1;
+        var.sqllen = sizeof(qint64);
+        var.sqlscale = 0;
+        var.sqldata = reinterpret_cast<ISC_SCHAR*>(&values[column]);
+        var.sqlind = &nulls[column];
+    }
+    FbClient::Load().ExecuteImmediate(Database->Handle(), transaction.Handle(), SQL.Text().toUtf8(),
+                                      output);
+    for (int column = 0; column < columns; ++column)
+        if (nulls[column] != 0)
+            values[column] = 0;
+    return values;
 }
 
 TField TIBQuery::FieldByName(const QString& name) const {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <ibase.h>
 #include <memory>
+#include <vector>
 
 class TIBDatabase;
 class TIBTransaction;
@@ -41,6 +42,10 @@ public:
     void Close();
     // Runs a statement that returns no rows.
     void ExecSQL();
+    // Runs a statement that answers with one row of `columns` integers (a singleton select, or
+    // a block with RETURNS that suspends once), in one call to the server as ExecSQL does: the
+    // values in their order, NULL as 0.
+    std::vector<qint64> ExecSQLReturning(int columns);
     // Whether a statement is prepared or open.
     bool Active() const { return statement != 0; }
 

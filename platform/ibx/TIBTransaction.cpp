@@ -5,11 +5,12 @@
 #include "platform/ibx/TIBDatabase.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
 namespace {
 
-constexpr std::array<std::pair<const char*, char>, 7> Options{{
+constexpr std::array<std::pair<const char*, char>, 9> Options{{
     {"read_committed", isc_tpb_read_committed},
     {"rec_version", isc_tpb_rec_version},
     {"nowait", isc_tpb_nowait},
@@ -17,6 +18,8 @@ constexpr std::array<std::pair<const char*, char>, 7> Options{{
     {"concurrency", isc_tpb_concurrency},
     {"write", isc_tpb_write},
     {"read", isc_tpb_read},
+    {"protected", isc_tpb_protected},
+    {"shared", isc_tpb_shared},
 }};
 
 void AppendLockTimeout(QByteArray& block, const QString& line, const QString& value) {
@@ -30,10 +33,24 @@ void AppendLockTimeout(QByteArray& block, const QString& line, const QString& va
         block.append(static_cast<char>((static_cast<quint32>(seconds) >> (8 * byte)) & 0xFF));
 }
 
+// The table's name as the engine keeps it (unquoted names in upper case), one length byte.
+void AppendReservation(QByteArray& block, const QString& line, const QString& table) {
+    const QByteArray name = table.toUtf8();
+    if (name.isEmpty() || name.size() > std::numeric_limits<quint8>::max())
+        throw EIBError(QStringLiteral("Неверное значение параметра транзакции: %1").arg(line));
+    block.append(static_cast<char>(isc_tpb_lock_write));
+    block.append(static_cast<char>(name.size()));
+    block.append(name);
+}
+
 void AppendOption(QByteArray& block, const QString& line) {
     const QString name = line.section(QLatin1Char('='), 0, 0).trimmed().toLower();
     if (name == QLatin1String("lock_timeout")) {
         AppendLockTimeout(block, line, line.section(QLatin1Char('='), 1).trimmed());
+        return;
+    }
+    if (name == QLatin1String("lock_write")) {
+        AppendReservation(block, line, line.section(QLatin1Char('='), 1).trimmed());
         return;
     }
     for (const auto& [optionName, code] : Options) {

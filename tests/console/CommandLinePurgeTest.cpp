@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -345,8 +346,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, CommandLineExit, testing::ValuesIn(ExitCases),
                              return info.param.name;
                          });
 
-// Another client holds one of the selected items longer than the deletion waits for it.
-TEST_F(CommandLine, ALockedRowFailsTheDeletionWholeWithCodeOne) {
+// Another client holds one of the selected items longer than the deletion waits for it: the
+// item stays, with its payment sum, the rest goes, and the log says why, the wait included.
+TEST_F(CommandLine, AHeldRowStaysAndTheRestGoes) {
     UseTricky(Reach::Firebird3Server);
     QProcess holder;
     ASSERT_NO_FATAL_FAILURE(
@@ -354,16 +356,22 @@ TEST_F(CommandLine, ALockedRowFailsTheDeletionWholeWithCodeOne) {
     const auto outcome = Run(With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
     holder.kill();
     holder.waitForFinished();
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.err.toStdString();
-    // After the plain lines of its progress, stopped at item 160.
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    // Among the plain lines of its progress, stopped at item 160.
     EXPECT_TRUE(outcome.err.contains(QStringLiteral(
-        "Удалено 7 из 12\nЗаписи заняты другим пользователем базы данных. Повторите удаление "
-        "позже.\n\n")))
+        "Ожидание: записи заняты другим пользователем базы данных Удалено 7 из 12\n")))
         << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.endsWith(QStringLiteral("\nНичего не удалено.\n")))
+    EXPECT_TRUE(outcome.err.endsWith(
+        QStringLiteral("Удалено РПО: 8, переводов: 4. Оставлены записи, с которыми в это время "
+                       "работали другие пользователи: 1.\n")))
         << outcome.err.toStdString();
-    EXPECT_EQ(outcome.out, QString());
-    EXPECT_EQ(Rows(), TableRows::AllTricky());
+    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 8, переводов: 4\nРПО/Переводы=3/0\n"));
+    TableRows expected = TableRows::MainSurvivors();
+    expected.rpo.append(160);
+    std::sort(expected.rpo.begin(), expected.rpo.end());
+    expected.paySums.append(1010);
+    std::sort(expected.paySums.begin(), expected.paySums.end());
+    EXPECT_EQ(Rows(), expected);
 }
 
 // A server that takes the connection and never answers.

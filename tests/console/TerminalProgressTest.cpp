@@ -5,8 +5,6 @@
 
 namespace {
 
-const QString Deleted = QStringLiteral("Удалено %1 из %2");
-
 TEST(TerminalProgress, BeforeAnyCountTheStepAndTheTimeSoFar) {
     const ProgressEstimate none;
     EXPECT_EQ(TerminalProgress::Line(QStringLiteral("Подсчёт РПО…"), none, QString(), 65'000, true),
@@ -16,28 +14,30 @@ TEST(TerminalProgress, BeforeAnyCountTheStepAndTheTimeSoFar) {
 TEST(TerminalProgress, ABarOnATerminalAndTheTimeLeftOnceKnown) {
     ProgressEstimate progress;
     progress.Report(0, 12, 0);
-    EXPECT_EQ(TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, Deleted, 500, true),
+    const QString none = QStringLiteral("Удалено 0 из 12");
+    EXPECT_EQ(TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, none, 500, true),
               QStringLiteral("Удаление РПО… [....................] Удалено 0 из 12"));
     progress.Report(6, 12, 3000);
+    const QString half = QStringLiteral("Удалено 6 из 12");
     EXPECT_EQ(
-        TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, Deleted, 3000, true),
+        TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, half, 3000, true),
         QStringLiteral("Удаление РПО… [##########..........] Удалено 6 из 12, осталось ~0:03"));
-    EXPECT_EQ(
-        TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, Deleted, 3000, false),
-        QStringLiteral("Удаление РПО… Удалено 6 из 12, осталось ~0:03"));
-    progress.Report(12, 12, 6000);
-    EXPECT_TRUE(
-        TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, Deleted, 6000, true)
-            .startsWith(QStringLiteral("Удаление РПО… [####################] Удалено 12 из 12")));
+    EXPECT_EQ(TerminalProgress::Line(QStringLiteral("Удаление РПО…"), progress, half, 3000, false),
+              QStringLiteral("Удаление РПО… Удалено 6 из 12, осталось ~0:03"));
 }
 
-// A range whose count was nothing may still delete a transfer the count did not name.
-TEST(TerminalProgress, MoreDoneThanExpectedFillsTheBarAndNoMore) {
+// The transfers that the items' deletion freed come beyond the rows counted on: from the total
+// on, no bar stands full while deletes still run, and no time left is guessed.
+TEST(TerminalProgress, PastTheTotalNoBarAndNoTimeLeft) {
     ProgressEstimate progress;
-    progress.Report(1, 0, 0);
+    progress.Report(6, 12, 0);
+    progress.Report(13, 12, 3000);
     EXPECT_EQ(
-        TerminalProgress::Line(QStringLiteral("Удаление переводов…"), progress, Deleted, 0, true),
-        QStringLiteral("Удаление переводов… [####################] Удалено 1 из 1"));
+        TerminalProgress::Line(QStringLiteral("Удаление переводов…"), progress,
+                               QStringLiteral("Удалено 12 из 12 (и ещё 1 освободившийся "
+                                              "перевод)"),
+                               3000, true),
+        QStringLiteral("Удаление переводов… Удалено 12 из 12 (и ещё 1 освободившийся перевод)"));
 }
 
 } // namespace

@@ -98,7 +98,9 @@ TEST_F(ServerDeath, KilledDuringTheDeletesLeavesAllOrNothingAndTheWindowGoesOn) 
 
     ASSERT_TRUE(error->Shown);
     EXPECT_EQ(error->Icon, QMessageBox::Critical);
-    EXPECT_TRUE(error->Text.startsWith(QStringLiteral("Сервер базы данных недоступен.\n")))
+    // Killed before the commit, the deletion says first that nothing went, which must be so.
+    EXPECT_TRUE(error->Text.startsWith(
+        QStringLiteral("Ничего не удалено.\nСервер базы данных недоступен.\n")))
         << error->Text;
     EXPECT_TRUE(error->Text.contains(QStringLiteral("connection"))) << error->Text;
     EXPECT_FALSE(error->Text.contains(password)) << error->Text;
@@ -107,10 +109,7 @@ TEST_F(ServerDeath, KilledDuringTheDeletesLeavesAllOrNothingAndTheWindowGoesOn) 
     const TableCounts after = clean.get();
     ASSERT_NE(after, before) << "the range selects nothing";
     const TableCounts faulted = TableCounts::Of(database);
-    EXPECT_TRUE(faulted == before || faulted == after)
-        << testing::PrintToString(faulted)
-        << "\nneither as before: " << testing::PrintToString(before)
-        << "\nnor as after a clean run: " << testing::PrintToString(after);
+    EXPECT_EQ(faulted, before) << "as after a clean run: " << testing::PrintToString(after);
 
     StepDayDown(form1->Date2);
     const QDate shorter = Last.addDays(-1);

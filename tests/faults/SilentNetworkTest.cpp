@@ -304,6 +304,67 @@ TEST_P(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, StalledNetwork, testing::ValuesIn(ServerReaches), ReachCaseName);
 
+// The commit takes its three seconds on the server. The network drops the connection in the
+// middle of it, or else holds back the server's answer and then drops it: the program cannot
+// know whether the server committed (it did not in the first case, and did in the second). It
+// says so, never that nothing was deleted, and the database holds all of the deletion or none.
+struct LostCommit {
+    const char* name;
+    // Into the commit: when the network freezes (none for never), and when it drops.
+    std::optional<int> freezeMs;
+    int dropMs;
+};
+
+void PrintTo(const LostCommit& lost, std::ostream* out) {
+    *out << lost.name;
+}
+
+class CommitOverALostNetwork : public StalledNetworkFixture,
+                               public testing::WithParamInterface<std::tuple<LostCommit, Reach>> {
+protected:
+    Reach Server() const override { return std::get<Reach>(GetParam()); }
+};
+
+TEST_P(CommitOverALostNetwork, IsToldAsUnknown) {
+    RunScript(served, slowwork::CommitScript());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    const LostCommit& lost = std::get<LostCommit>(GetParam());
+    const ProgressWatch dropped(QStringLiteral("Сохранение изменений…"), [&](TProgressDialog&) {
+        if (lost.freezeMs) {
+            QTest::qWait(*lost.freezeMs);
+            relay->Freeze();
+        }
+        QTest::qWait(lost.dropMs - lost.freezeMs.value_or(0));
+        relay.reset();
+    });
+    ConfirmDeletion();
+    const auto told = AnswerMessageBox(QMessageBox::Ok);
+    PressDelete();
+    ASSERT_TRUE(dropped.Seen()) << "the commit never showed";
+    ASSERT_TRUE(told->Shown);
+    EXPECT_TRUE(told->Text.startsWith(QStringLiteral(
+        "Неизвестно, удалены ли записи: связь с базой данных прервалась, пока удаление "
+        "сохранялось.\n")))
+        << told->Text;
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    // Once the server is done with it.
+    QTest::qWait(3000);
+    const TableRows rows = TableRows::Of(served);
+    EXPECT_TRUE(rows == TableRows::MainSurvivors() || rows == TableRows::AllTricky())
+        << testing::PrintToString(rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CommitOverALostNetwork,
+    testing::Combine(testing::Values(LostCommit{"DroppedMidway", std::nullopt, 500},
+                                     LostCommit{"AnswerHeldBackThenDropped", 300, 4500}),
+                     testing::ValuesIn(ServerReaches)),
+    [](const testing::TestParamInfo<std::tuple<LostCommit, Reach>>& info) {
+        return std::string(std::get<LostCommit>(info.param).name) + "_" +
+               ReachName(std::get<Reach>(info.param));
+    });
+
 // The component itself: an opening that hangs is given up by a stop from another thread, and
 // the attempt left behind ends by itself once the server lets the connection go.
 TEST(SilentServerOpening, IsGivenUpAtOnceByAStopAndEndsByItselfLater) {

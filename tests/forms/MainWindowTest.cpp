@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QPalette>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -345,7 +346,9 @@ TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
 
-TEST_F(MainWindow, ARowLockedByAnotherClientFailsTheDeletionAfterTheLockTimeout) {
+// A row another client holds past the lock timeout stays, with its payment sum; the rest
+// goes, and the user is told how many stayed and why.
+TEST_F(MainWindow, ARowHeldByAnotherClientPastTheLockTimeoutStaysAndTheRestGoes) {
     const QString database = TrickyDatabase();
     WriteIniFor(database);
     CreateWindows();
@@ -361,25 +364,29 @@ TEST_F(MainWindow, ARowLockedByAnotherClientFailsTheDeletionAfterTheLockTimeout)
     otherQuery.ExecSQL();
 
     AnswerMessageBox(QMessageBox::Yes);
-    const auto error = AnswerMessageBox(QMessageBox::Ok);
+    const auto told = AnswerMessageBox(QMessageBox::Ok);
     QElapsedTimer waited;
     waited.start();
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     const qint64 seconds = waited.elapsed() / 1000;
-    ASSERT_TRUE(error->Shown);
-    EXPECT_TRUE(error->Text.startsWith(QStringLiteral(
-        "Записи заняты другим пользователем базы данных. Повторите удаление позже.\n\n")))
-        << error->Text.toStdString();
-    EXPECT_TRUE(error->Text.contains(QStringLiteral("concurrent"))) << error->Text.toStdString();
+    ASSERT_TRUE(told->Shown);
+    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 8, переводов: 4. Оставлены записи, с "
+                                         "которыми в это время работали другие пользователи: 1."));
+    EXPECT_EQ(told->Icon, QMessageBox::Information);
     EXPECT_GE(seconds, RangePurge::LockTimeoutSeconds - 1);
     EXPECT_LT(seconds, RangePurge::LockTimeoutSeconds + 10);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
+    // Item 160 is still selectable, so the range counts it.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(3, 0));
 
     otherTransaction.Rollback();
     other.SetConnected(false);
-    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
-    StepDayDown(form1->Date2);
-    EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
+    TableRows expected = TableRows::MainSurvivors();
+    expected.rpo.append(160);
+    std::sort(expected.rpo.begin(), expected.rpo.end());
+    expected.paySums.append(1010);
+    std::sort(expected.paySums.begin(), expected.paySums.end());
+    EXPECT_EQ(TableRows::Of(database), expected);
 }
 
 TEST_F(MainWindow, ClosesEvenWhenDataIniCannotBeWritten) {

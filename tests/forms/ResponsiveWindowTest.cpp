@@ -36,6 +36,7 @@
 namespace {
 
 using namespace firebird;
+namespace concurrent = firebird::concurrent;
 
 const QString ItemsStep = QStringLiteral("Удаление РПО…");
 const QString LockItem = QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160");
@@ -216,8 +217,9 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     std::vector<int> values;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
+        // Past the rows counted on, the bar is busy and has no value to compare.
         if (auto* dialog = qobject_cast<TProgressDialog*>(QApplication::activeModalWidget()))
-            if (dialog->ProgressBar->isVisible())
+            if (dialog->ProgressBar->isVisible() && dialog->ProgressBar->maximum() > 0)
                 values.push_back(dialog->ProgressBar->value());
     });
     sampler.start(20);
@@ -228,7 +230,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     QVariant read;
     const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
         // The step shows from the loop's start; the bar from the first reading.
-        QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 7; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 7; }, 5000));
         maximum = dialog.ProgressBar->maximum();
         value = dialog.ProgressBar->value();
         line = dialog.ProgressLabel->Caption();
@@ -332,6 +334,88 @@ TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
+}
+
+// The confirmation names 9 items and 3 transfers; the transfers' loop frees and deletes a
+// fourth. While the commit runs the window shows what went, the freed transfer apart, and the
+// bar, past the rows counted on, is not full.
+TEST_P(ResponsiveWindowProgress, TheLastFigureIsWhatWasDeletedTheFreedTransferApart) {
+    UseTricky(GetParam());
+    RunScript(database, slowwork::CommitScript());
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    QString line;
+    int maximum = -1;
+    const ProgressWatch committing(QStringLiteral("Сохранение изменений…"),
+                                   [&](TProgressDialog& dialog) {
+                                       QTest::qWait(500);
+                                       line = dialog.ProgressLabel->Caption();
+                                       maximum = dialog.ProgressBar->maximum();
+                                   });
+    DeleteConfirmed();
+    ASSERT_TRUE(committing.Seen()) << "the commit never showed";
+    const TableRows before = TableRows::AllTricky();
+    const TableRows after = TableRows::Of(database);
+    ASSERT_EQ(after, TableRows::MainSurvivors());
+    const qint64 deleted = (before.rpo.size() - after.rpo.size()) +
+                           (before.remittance.size() - after.remittance.size());
+    ASSERT_EQ(deleted, 9 + 3 + 1);
+    EXPECT_EQ(line, QStringLiteral("Удалено 12 из 12 (и ещё 1 освободившийся перевод)"));
+    EXPECT_EQ(maximum, 0) << "a full bar";
+    EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+}
+
+// Through the window on the test server: while the items' loop waits at the fixture's gate,
+// another client adds a child to item 8, which the loop has not reached yet. The host's key
+// keeps item 8 with its payment sums, the rest goes, and the user reads how many stayed and why.
+TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTold) {
+    ASSERT_TRUE(testserver::Answers());
+    user = testserver::User();
+    password = testserver::Password();
+    database = CreateServerDatabase(dir.filePath(QStringLiteral("served.fdb")),
+                                    FixtureScript(QStringLiteral("concurrent")));
+    WriteIni(QStringLiteral("[]\nData1=%1\nData2=%2\n[Base]\nFile=%3\nLogin=%4\nPass=%5\n")
+                 .arg(DateText(concurrent::First), DateText(concurrent::Last), database, user,
+                      password));
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(concurrent::RpoCount, concurrent::RemittanceCount));
+    LockRow(concurrent::HoldGate);
+    qint64 otherWroteMs = -1;
+    const ProgressWatch midway(ItemsStep, [&](TProgressDialog&) {
+        const QString deletes = QStringLiteral(
+            "select cast(coalesce(sum(r.MON$RECORD_DELETES), 0) as integer) from MON$ATTACHMENTS "
+            "a join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r "
+            "on r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID <> "
+            "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
+        QElapsedTimer timer;
+        timer.start();
+        while (QueryInteger(database, deletes) < concurrent::GateItem && timer.elapsed() < 10000)
+            QTest::qWait(20);
+        timer.restart();
+        RunScript(database, QStringLiteral("insert into RPO values (30, '01.03.2013 12:00', "
+                                           "'10100061100301', 1, 8, null);\ncommit;\n"));
+        otherWroteMs = timer.elapsed();
+        lock->Release();
+    });
+    std::shared_ptr<MessageBoxSeen> told;
+    DeleteConfirmed(&told);
+    ASSERT_TRUE(midway.Seen()) << "the deletion never showed its items' step";
+    EXPECT_GE(otherWroteMs, 0);
+    EXPECT_LT(otherWroteMs, 3000) << "the other client waited for the deletion";
+    ASSERT_TRUE(told->Shown);
+    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 8, переводов: 3. Оставлены записи, с "
+                                         "которыми в это время работали другие пользователи: 1."));
+    EXPECT_EQ(told->Icon, QMessageBox::Information);
+    // Item 8 is a parent now: nothing of the range is left to delete.
+    EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
+    lock.reset();
+    EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
+              (QList<qint64>{8, 20, 30}));
+    EXPECT_EQ(
+        QueryIntegers(database, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID")),
+        (QList<qint64>{81, 82, 201}));
+    EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
+              concurrent::SurvivingRemittance);
 }
 
 TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheOrdinaryWay) {

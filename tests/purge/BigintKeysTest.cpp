@@ -98,7 +98,7 @@ public:
         const std::lock_guard lock(guard);
         steps.append(step);
     }
-    void SetProgress(qint64 done, qint64 total, const QString& /*format*/) override {
+    void SetProgress(qint64 done, qint64 total, const QString& /*line*/) override {
         const std::lock_guard lock(guard);
         progress = {done, total};
     }
@@ -164,7 +164,8 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     RunCancellation deleting;
     ProgressRecord progress;
     auto deletion = std::async(std::launch::async, [&] {
-        return purge.DeleteSelectedRecords(MainFirst, MainLast, expected, deleting, progress);
+        return purge.DeleteSelectedRecords(MainFirst, MainLast, {MainRpoCount, MainRemittanceCount},
+                                           deleting, progress);
     });
     QElapsedTimer timer;
     timer.start();
@@ -173,7 +174,9 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     EXPECT_EQ(progress.Progress(), std::make_pair(qint64{7}, expected))
         << "no reading of the deletion's progress";
     lock->Release();
-    const RangePurge::Counts left = deletion.get().Remaining;
+    const RangePurge::Deletion done = deletion.get();
+    ASSERT_TRUE(done.Remaining);
+    const RangePurge::Counts left = *done.Remaining;
     lock.reset();
     EXPECT_TRUE(progress.Steps().contains(QStringLiteral("Удаление РПО…")))
         << progress.Steps().join(QStringLiteral(", "));

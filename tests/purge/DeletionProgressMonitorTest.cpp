@@ -119,6 +119,16 @@ struct Connection {
         query.SQL.Add(statement);
         query.ExecSQL();
     }
+    // As the program runs it: a loop that answers with a row, with its answer.
+    void Run(const PurgeStatement& statement) {
+        if (!statement.Reports) {
+            Execute(statement.Text);
+            return;
+        }
+        query.SQL.Clear();
+        query.SQL.Add(statement.Text);
+        query.ExecSQLReturning(2);
+    }
 };
 
 class DeletionProgressMonitorTest : public testing::TestWithParam<Reach> {
@@ -163,7 +173,7 @@ TEST_P(DeletionProgressMonitorTest, ReadsTheRowsDeletedSoFarAndAtTheEnd) {
     const auto statements = PurgeStatements(Day, Day, PurgeForm::OneItemLoop);
     auto deletion = std::async(std::launch::async, [&] {
         for (const PurgeStatement& statement : statements)
-            deleter.Execute(statement.Text);
+            deleter.Run(statement);
     });
     // The loop waits at the locked item; what went before it stays deleted meanwhile.
     const DeletedRows halfway = AwaitReading(monitor, {2 * LockedItem, LockedItem - 1, 0});

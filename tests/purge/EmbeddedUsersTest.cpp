@@ -428,7 +428,7 @@ TEST_F(EmbeddedUsersTest, AtOnceWithSharedFilesTheSecondWaitsForTheFirst) {
     EXPECT_EQ(firstRun.exitCode, 0) << firstRun;
     EXPECT_EQ(secondRun.exitCode, 3) << secondRun;
     EXPECT_TRUE(secondRun.Message().startsWith(
-        QStringLiteral("Записи заняты другим пользователем базы данных.")))
+        QStringLiteral("Другой пользователь базы данных изменил удаляемые записи или занял их.")))
         << secondRun;
     EXPECT_EQ(Value(), 1);
 }

@@ -31,8 +31,18 @@ const QString WrongLogin = QStringLiteral("Неверный логин или п
 const QString NoRights = QStringLiteral(
     "Нет прав на таблицы базы данных.\nУкажите в настройках пользователя, которому разрешено "
     "удалять записи, или обратитесь к администратору базы данных.");
-const QString RecordsHeld =
-    QStringLiteral("Записи заняты другим пользователем базы данных. Повторите удаление позже.");
+const QString ChangedOrHeld = QStringLiteral(
+    "Другой пользователь базы данных изменил удаляемые записи или занял их.\nПовторите удаление, "
+    "а если записи заняты — позже, когда он закончит работу с ними.");
+const QString BusyTooLong = QStringLiteral(
+    "Записи заняты другими пользователями базы данных дольше, чем удаление может ждать.\n"
+    "Повторите удаление позже, когда они закончат работу с ними.");
+const QString ReferredTo = QStringLiteral(
+    "На удаляемые записи ссылаются другие записи базы данных.\nТакие записи удалить нельзя; "
+    "обратитесь к администратору базы данных.");
+const QString Deadlock =
+    QStringLiteral("Удаление и работа другого пользователя базы данных помешали друг другу.\n"
+                   "Повторите удаление.");
 const QString NotTheHostDatabase =
     QStringLiteral("Это не база данных ЖТЛ.\nВ ней нет нужной таблицы или поля. Проверьте путь "
                    "к базе данных в настройках.");
@@ -110,8 +120,9 @@ const std::vector<EngineFailure> EngineFailures = OnEveryServer<EngineFailure>({
          other.Transaction.Commit();
          connection.Execute(QStringLiteral("delete from items"));
      },
-     RecordsHeld},
-    // Another user holds the row longer than this transaction waits.
+     ChangedOrHeld},
+    // Another user holds the row longer than this transaction waits: Firebird 3 calls it an
+    // update conflict as well.
     {"LockTimeout", Reach::Embedded,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
@@ -121,7 +132,31 @@ const std::vector<EngineFailure> EngineFailures = OnEveryServer<EngineFailure>({
                              {"concurrency", "write", "wait", "lock_timeout=1"});
          connection.Execute(QStringLiteral("delete from items"));
      },
-     RecordsHeld},
+     ChangedOrHeld},
+    // A table reserved for the deletion while another user has written it and not yet ended.
+    {"ReservationTimeout", Reach::Firebird3Server,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
+                             user, password);
+         IbxConnection connection;
+         OpenWithTransaction(
+             connection, items, user, password,
+             {"concurrency", "write", "wait", "lock_timeout=1", "lock_write=ITEMS", "protected"});
+         connection.Transaction.StartTransaction();
+     },
+     BusyTooLong},
+    {"ReferredToByAnotherTable", Reach::Embedded,
+     [](ItemsDatabase& items, const QString& user, const QString& password) {
+         IbxConnection connection;
+         connection.Open(items.Name(), user, password);
+         connection.Execute(QStringLiteral(
+             "create table NOTES (ID integer not null primary key, ITEM integer references "
+             "items (id))"));
+         connection.Transaction.Commit();
+         connection.Execute(QStringLiteral("insert into NOTES values (1, 2)"));
+         connection.Execute(QStringLiteral("delete from items"));
+     },
+     ReferredTo},
     {"LockConflictWithoutWaiting", Reach::Firebird3Server,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"),
@@ -131,7 +166,7 @@ const std::vector<EngineFailure> EngineFailures = OnEveryServer<EngineFailure>({
                              {"read_committed", "rec_version", "write", "nowait"});
          connection.Execute(QStringLiteral("delete from items"));
      },
-     RecordsHeld},
+     ChangedOrHeld},
     {"MissingTable", Reach::Embedded,
      [](ItemsDatabase& items, const QString& user, const QString& password) {
          IbxConnection connection;
@@ -204,7 +239,10 @@ TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
         {{isc_lost_db_connection}, Unreachable},
         {{isc_att_shutdown}, Unreachable},
         {{isc_io_error, isc_io_open_err}, NoDatabaseFile},
-        {{isc_deadlock, isc_update_conflict, isc_concurrent_transaction}, RecordsHeld},
+        {{isc_deadlock, isc_update_conflict, isc_concurrent_transaction}, ChangedOrHeld},
+        // "deadlock" alone is a deadlock: its advice is said where nothing particular follows.
+        {{isc_deadlock}, Deadlock},
+        {{isc_deadlock, isc_lock_timeout}, BusyTooLong},
         {{isc_dsql_error, isc_sqlerr, isc_dsql_relation_err}, NotTheHostDatabase},
         // A file that fails to be written is no missing file.
         {{isc_io_error, isc_io_write_err}, QString()},
@@ -216,6 +254,20 @@ TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
                              each.codes.empty() ? 0 : each.codes.front(), each.codes);
         EXPECT_EQ(ErrorAdvice(error), each.advice) << each.codes.size();
     }
+}
+
+// A deletion that failed rolled back whole, which the user reads first.
+TEST(ErrorAdvice, AFailedDeletionSaysFirstThatNothingWasDeleted) {
+    const EIBError conflict(QStringLiteral("deadlock\r\nupdate conflicts with concurrent update"),
+                            0, isc_deadlock, {isc_deadlock, isc_update_conflict});
+    EXPECT_EQ(FailedDeletionMessage(conflict), QStringLiteral("Ничего не удалено.\n") +
+                                                   ChangedOrHeld + QStringLiteral("\n\n") +
+                                                   conflict.Message);
+    const Exception unexplained(QStringLiteral("engine text"));
+    EXPECT_EQ(FailedDeletionMessage(unexplained),
+              QStringLiteral("Ничего не удалено.\nУдаление не удалось по причине, указанной "
+                             "ниже.\nПокажите это сообщение администратору базы данных.\n\n"
+                             "engine text"));
 }
 
 // A database that could not be reached at all, told from one that refused or failed: a

@@ -131,7 +131,7 @@ TEST_F(PurgeLockTest, TheDeletionRefusesAtOnceWhileAnotherRunHoldsTheLock) {
     QElapsedTimer took;
     took.start();
     try {
-        purge.DeleteSelectedRecords(tricky::MainFirst, tricky::MainLast, 12, cancellation,
+        purge.DeleteSelectedRecords(tricky::MainFirst, tricky::MainLast, {9, 3}, cancellation,
                                     progress);
         FAIL() << "deleted beside another run";
     } catch (const Exception& error) {

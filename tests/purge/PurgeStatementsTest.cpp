@@ -126,19 +126,33 @@ QStringList Texts(const std::vector<PurgeStatement>& statements) {
 
 TEST(PurgeStatementsTest, OneItemLoopDeletesEachItemAfterItsPaySumsThenTheTransfers) {
     const auto statements = PurgeStatements({2013, 3, 5}, {2013, 3, 5}, PurgeForm::OneItemLoop);
-    EXPECT_EQ(Texts(statements),
-              QStringList({QStringLiteral(
-                               "execute block as declare variable ITEM_ID type of column RPO.ID; "
-                               "begin for select ID from RPO where (DOCDATE >= '05.03.2013') AND "
-                               "DOCDATE <= '05.03.2013' AND NOT EXISTS (select 1 from RPO c where "
-                               "c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do begin "
-                               "delete from RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from "
-                               "RPO where current of ITEMS; end end"),
-                           Delete3({2013, 3, 5}, {2013, 3, 5})}));
+    const QString kept = QStringLiteral("when gdscode foreign_key, gdscode deadlock, gdscode "
+                                        "lock_timeout, gdscode lock_conflict do KEPT = KEPT + 1; "
+                                        "end suspend; end");
+    EXPECT_EQ(
+        Texts(statements),
+        QStringList(
+            {QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
+                            "variable ITEM_ID type of column RPO.ID; begin DELETED = 0; KEPT = 0; "
+                            "for select ID from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE "
+                            "<= '05.03.2013' AND NOT EXISTS (select 1 from RPO c where "
+                            "c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do begin begin "
+                            "delete from RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from RPO "
+                            "where current of ITEMS; end DELETED = DELETED + 1; ") +
+                 kept,
+             QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
+                            "variable TRANSFER_ID type of column REMITTANCE.ID; begin DELETED = "
+                            "0; KEPT = 0; for select ID from REMITTANCE where (REMITTANCEDATE >= "
+                            "'05.03.2013') AND REMITTANCEDATE <= '05.03.2013' AND NOT EXISTS "
+                            "(select 1 from RPO r where r.REMITTANCE_ID = REMITTANCE.ID) into "
+                            ":TRANSFER_ID as cursor TRANSFERS do begin delete from REMITTANCE "
+                            "where current of TRANSFERS; DELETED = DELETED + 1; ") +
+                 kept}));
     ASSERT_EQ(statements.size(), 2U);
     EXPECT_EQ(statements[0].Tables,
               std::vector<PurgedTable>({PurgedTable::PaySums, PurgedTable::Items}));
     EXPECT_EQ(statements[1].Tables, std::vector<PurgedTable>({PurgedTable::Transfers}));
+    EXPECT_TRUE(statements[0].Reports && statements[1].Reports);
 }
 
 TEST(PurgeStatementsTest, SeparateDeletesAreTheThreeDeletesInTheirOrder) {
@@ -150,6 +164,7 @@ TEST(PurgeStatementsTest, SeparateDeletesAreTheThreeDeletesInTheirOrder) {
     EXPECT_EQ(statements[0].Tables, std::vector<PurgedTable>({PurgedTable::PaySums}));
     EXPECT_EQ(statements[1].Tables, std::vector<PurgedTable>({PurgedTable::Items}));
     EXPECT_EQ(statements[2].Tables, std::vector<PurgedTable>({PurgedTable::Transfers}));
+    EXPECT_FALSE(statements[0].Reports || statements[1].Reports || statements[2].Reports);
 }
 
 struct FormCase {

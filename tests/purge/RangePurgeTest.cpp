@@ -1,5 +1,5 @@
 // The deletion's account of itself, with the embedded engine and through each test server:
-// what it deleted, read from the engine, and what remains of the range.
+// what it deleted, as its loops count it, and what remains of the range.
 #include "purge/RangePurge.h"
 
 #include "tests/support/FirebirdFixture.h"
@@ -50,14 +50,16 @@ TEST_P(RangePurgeDeletion, TellsWhatItDeletedAndWhatRemains) {
     RunCancellation cancellation;
     NoProgress progress;
     const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
-        tricky::MainFirst, tricky::MainLast, tricky::MainRpoCount + tricky::MainRemittanceCount,
-        cancellation, progress, true);
+        tricky::MainFirst, tricky::MainLast, {tricky::MainRpoCount, tricky::MainRemittanceCount},
+        cancellation, progress);
     ASSERT_TRUE(deletion.Deleted);
     EXPECT_EQ(deletion.Deleted->Items, tricky::AllRpo.size() - tricky::MainSurvivingRpo.size());
     EXPECT_EQ(deletion.Deleted->Transfers,
               tricky::AllRemittance.size() - tricky::MainSurvivingRemittance.size());
-    EXPECT_EQ(deletion.Remaining.Items, 2);
-    EXPECT_EQ(deletion.Remaining.Transfers, 0);
+    ASSERT_TRUE(deletion.Remaining);
+    EXPECT_EQ(deletion.Remaining->Items, 2);
+    EXPECT_EQ(deletion.Remaining->Transfers, 0);
+    EXPECT_EQ(deletion.Kept.Items + deletion.Kept.Transfers, 0);
     EXPECT_EQ(QueryIntegers(login.File, QStringLiteral("select ID from RPO order by ID")),
               tricky::MainSurvivingRpo);
 }
@@ -67,24 +69,12 @@ TEST_P(RangePurgeDeletion, ARangeWithNothingToDeleteDeletesNothing) {
     RunCancellation cancellation;
     NoProgress progress;
     const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
-        QDate(2000, 1, 1), QDate(2000, 1, 31), 0, cancellation, progress, true);
+        QDate(2000, 1, 1), QDate(2000, 1, 31), {}, cancellation, progress);
     ASSERT_TRUE(deletion.Deleted);
     EXPECT_EQ(deletion.Deleted->Items, 0);
     EXPECT_EQ(deletion.Deleted->Transfers, 0);
     EXPECT_EQ(QueryIntegers(login.File, QStringLiteral("select ID from RPO order by ID")),
               tricky::AllRpo);
-}
-
-// The window's deletion asks for the counts after it alone, which cost it no statement more.
-TEST_P(RangePurgeDeletion, UnaskedItTellsOnlyWhatRemains) {
-    RangePurge purge(connection, transaction, query, login);
-    RunCancellation cancellation;
-    NoProgress progress;
-    const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
-        tricky::MainFirst, tricky::MainLast, 12, cancellation, progress);
-    EXPECT_FALSE(deletion.Deleted);
-    EXPECT_EQ(deletion.Remaining.Items, 2);
-    EXPECT_EQ(deletion.Remaining.Transfers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, RangePurgeDeletion, ::testing::ValuesIn(EveryReach),

@@ -104,9 +104,23 @@ QString HostSchema() {
     return ReadSourceFile(QStringLiteral("tools/sql/host-schema.sql"));
 }
 
+QString WithoutForeignKeys() {
+    return QStringLiteral("alter table RPOPAYSUM_VALUES drop constraint FK_RPOPAYSUM_VALUES_RPO;\n"
+                          "alter table RPO drop constraint FK_RPO_REMITTANCE;\n"
+                          "alter table RPO drop constraint FK_RPO_PARENT;\n"
+                          "commit;\n"
+                          "create index IX_RPO_PARENT on RPO (PARENT_ID);\n"
+                          "create index IX_RPO_REMITTANCE on RPO (REMITTANCE_ID);\n"
+                          "create index IX_RPOPAYSUM_VALUES_RPO on RPOPAYSUM_VALUES (RPOID);\n"
+                          "commit;\n");
+}
+
+QString FixtureRows(const QString& name) {
+    return ReadSourceFile(QStringLiteral("tests/support/fixtures/%1.sql").arg(name));
+}
+
 QString FixtureScript(const QString& name) {
-    return HostSchema() + '\n' +
-           ReadSourceFile(QStringLiteral("tests/support/fixtures/%1.sql").arg(name));
+    return HostSchema() + '\n' + FixtureRows(name);
 }
 
 void CreateDatabase(const QString& path, const QString& script) {

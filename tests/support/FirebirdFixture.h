@@ -14,7 +14,14 @@ namespace firebird {
 // The host system's schema (tables, keys, references, indexes), shared with tools/make-sample-db.
 QString HostSchema();
 
-// The host schema followed by the rows of fixtures/<name>.sql (for example "tricky").
+// Run after the host schema: the same host without its foreign keys, each replaced by a plain
+// index on the same column, as a host that checks its references in its own code would keep.
+QString WithoutForeignKeys();
+
+// The rows of fixtures/<name>.sql (for example "tricky"), to run after the host schema.
+QString FixtureRows(const QString& name);
+
+// The host schema followed by FixtureRows(name).
 QString FixtureScript(const QString& name);
 
 // Creates the database file at `path` with the embedded engine and runs `script` on it.
@@ -54,5 +61,27 @@ inline const QList<qint64> MainSurvivingRpo{110, 111, 120, 130, 131, 141, 143, 1
 inline const QList<qint64> MainSurvivingRemittance{2, 6, 7, 8, 9};
 inline const QList<qint64> MainSurvivingPaySums{1004, 1005, 1009};
 } // namespace tricky
+
+// FixtureScript("concurrent"): rows for a deletion that another client works beside, and the
+// gate at which the items' loop waits while a test holds it.
+namespace concurrent {
+inline const QDate First{2013, 1, 1};
+inline const QDate Last{2013, 1, 31};
+inline constexpr int RpoCount = 9;
+inline constexpr int RemittanceCount = 2;
+// Deleted too, once item 4 has gone.
+inline constexpr qint64 FreedTransfer = 3;
+// The loop stops here while the gate is held: items 1 to 4 gone, 6 to 9 not yet reached.
+inline constexpr qint64 GateItem = 5;
+inline const QString HoldGate =
+    QStringLiteral("update PURGE_GATE set PASSES = PASSES where ID = 1");
+inline const QList<qint64> Survivors{20};
+inline const QList<qint64> SurvivingRemittance{4};
+inline const QList<qint64> SurvivingPaySums{201};
+// The payment sums of item `id`.
+inline QList<qint64> PaySumsOf(qint64 id) {
+    return {10 * id + 1, 10 * id + 2};
+}
+} // namespace concurrent
 
 } // namespace firebird

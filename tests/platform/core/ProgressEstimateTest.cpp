@@ -21,20 +21,22 @@ TEST(ProgressEstimateTest, GivesTheTimeLeftOnceTheReadingsSpanTwoSeconds) {
     estimate.Report(500, 1100, 2400);
     // 400 units in 2 s: 600 more take 3 s.
     EXPECT_EQ(estimate.RemainingMs(), 3000);
-    estimate.Report(1100, 1100, 4000);
-    EXPECT_EQ(estimate.RemainingMs(), 0);
+    estimate.Report(1000, 1100, 4000);
+    EXPECT_EQ(estimate.RemainingMs(), 400);
 }
 
-TEST(ProgressEstimateTest, NeverGoesBackNorPastTheTotal) {
+// Work may go past the total it counted on; the total stays, and the time left is unknown.
+TEST(ProgressEstimateTest, NeverGoesBackAndKnowsNoTimeLeftPastTheTotal) {
     ProgressEstimate estimate;
     estimate.Report(50, 100, 0);
     estimate.Report(40, 100, 500);
     EXPECT_EQ(estimate.Done(), 50);
-    estimate.Report(130, 100, 1000);
+    estimate.Report(90, 100, 2500);
+    EXPECT_EQ(estimate.RemainingMs(), 625);
+    estimate.Report(130, 100, 3000);
     EXPECT_EQ(estimate.Done(), 130);
-    EXPECT_EQ(estimate.Total(), 130);
-    estimate.Report(130, 100, 1500);
-    EXPECT_EQ(estimate.Total(), 130);
+    EXPECT_EQ(estimate.Total(), 100);
+    EXPECT_EQ(estimate.RemainingMs(), std::nullopt);
 }
 
 TEST(ProgressEstimateTest, NoRateNoGuess) {

@@ -250,7 +250,7 @@ TEST_F(BackgroundRun, CountedWorkShowsABarThatGrowsAndTheTimeLeftOnceThereIsEnou
     run.Execute([](TBackgroundRun& progress) {
         progress.SetStep(Step);
         for (int done = 0; done <= 300; done += 10) {
-            progress.SetProgress(done, 400, QStringLiteral("Удалено %1 из %2"));
+            progress.SetProgress(done, 400, QStringLiteral("Удалено %1 из 400").arg(done));
             std::this_thread::sleep_for(100ms);
         }
     });
@@ -267,6 +267,53 @@ TEST_F(BackgroundRun, CountedWorkShowsABarThatGrowsAndTheTimeLeftOnceThereIsEnou
                     .match(lines.last())
                     .hasMatch())
         << lines.last().toStdString();
+}
+
+// Work that goes on past the total it counted on: from there on the bar is busy, neither full
+// nor guessing, and the line tells it alone, with no time left.
+TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
+    TBackgroundRun run(&form);
+    struct Sample {
+        int minimum, maximum;
+        QString line;
+    };
+    std::vector<Sample> samples;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TProgressDialog* dialog = ShownProgressDialog();
+        if (dialog && dialog->ProgressBar->isVisible())
+            samples.push_back({dialog->ProgressBar->minimum(), dialog->ProgressBar->maximum(),
+                               dialog->ProgressLabel->Caption()});
+    });
+    watch.start(20);
+    run.Execute([](TBackgroundRun& progress) {
+        progress.SetStep(Step);
+        for (int done = 0; done <= 140; done += 10) {
+            progress.SetProgress(done, 100, QStringLiteral("Сделано %1").arg(done));
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    ASSERT_FALSE(samples.empty()) << "no bar showed";
+    bool sawShort = false;
+    bool sawPast = false;
+    for (const Sample& sample : samples) {
+        const int done = QRegularExpression(QStringLiteral("^Сделано (\\d+)"))
+                             .match(sample.line)
+                             .captured(1)
+                             .toInt();
+        if (done < 100) {
+            sawShort = true;
+            EXPECT_EQ(sample.maximum, 100) << sample.line.toStdString();
+        } else {
+            sawPast = true;
+            EXPECT_EQ(sample.maximum, 0) << sample.line.toStdString();
+            EXPECT_EQ(sample.minimum, 0);
+            EXPECT_FALSE(sample.line.contains(QStringLiteral("осталось")))
+                << sample.line.toStdString();
+        }
+    }
+    EXPECT_TRUE(sawShort && sawPast);
+    EXPECT_EQ(samples.back().line, QStringLiteral("Сделано 140"));
 }
 
 enum class StopBy { Button, Enter, Escape, CloseBox };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,21 @@ TEST_F(TIBQueryTest, WithoutATransactionOfItsOwnItRunsInTheConnectionsDefaultOne
 TEST_F(TIBQueryTest, StatementsOfOneTransactionSeeEachOtherAndRollBackTogether) {
     connection.Execute(QStringLiteral("delete from items where id = 1"));
     connection.Execute(QStringLiteral("delete from items where id = 2"));
+    EXPECT_TRUE(connection.Transaction.InTransaction());
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), 1);
+    connection.Transaction.Rollback();
+    EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
+}
+
+// A block that answers with one row gives it in the call that runs it; its work stays in the
+// transaction, as ExecSQL's does.
+TEST_F(TIBQueryTest, AStatementThatAnswersWithOneRowGivesItsIntegers) {
+    connection.Query.SQL.Add(QStringLiteral(
+        "execute block returns (GONE integer, LEFT_OVER bigint, NOTHING integer) as begin "
+        "delete from items where id <= 2; GONE = row_count; select count(*) from items into "
+        ":LEFT_OVER; LEFT_OVER = LEFT_OVER + 5000000000; suspend; end"));
+    EXPECT_EQ(connection.Query.ExecSQLReturning(3), (std::vector<qint64>{2, 5000000001, 0}));
+    EXPECT_FALSE(connection.Query.Active());
     EXPECT_TRUE(connection.Transaction.InTransaction());
     EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), 1);
     connection.Transaction.Rollback();

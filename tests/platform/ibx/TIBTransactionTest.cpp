@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 namespace {
 
@@ -166,6 +168,50 @@ TEST_F(TIBTransactionTest, AFailedStatementCanBeRolledBackWithTheEarlierOnesBefo
     EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
 }
 
+// Reserved for protected writing, the table takes no other writer until the transaction ends;
+// its start waits, within the lock timeout, for a transaction that has written the table.
+TEST_F(TIBTransactionTest, AProtectedReservationHoldsOffOtherWritersUntilItEnds) {
+    UseParams({QStringLiteral("concurrency"), QStringLiteral("write"), QStringLiteral("wait"),
+               QStringLiteral("lock_write=ITEMS"), QStringLiteral("protected")});
+    connection.Transaction.StartTransaction();
+    IbxConnection other;
+    other.Open(items.Name());
+    other.Transaction.Params.Add(QStringLiteral("nowait"));
+    try {
+        other.Execute(QStringLiteral("insert into items values (4)"));
+        FAIL() << "wrote a reserved table";
+    } catch (const EIBError& error) {
+        EXPECT_TRUE(
+            error.Message.startsWith(QStringLiteral("lock conflict on no wait transaction")))
+            << error.what();
+    }
+    other.Transaction.Rollback();
+    EXPECT_EQ(other.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount)
+        << "others may still read it";
+    other.Transaction.Commit();
+    connection.Transaction.Commit();
+    other.Execute(QStringLiteral("insert into items values (4)"));
+    other.Transaction.Commit();
+}
+
+TEST_F(TIBTransactionTest, AReservationWaitsForAWriterUpToTheLockTimeout) {
+    const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"));
+    UseParams({QStringLiteral("wait"), QStringLiteral("lock_timeout=1"),
+               QStringLiteral("lock_write=ITEMS"), QStringLiteral("protected")});
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        connection.Transaction.StartTransaction();
+        FAIL() << "reserved a table another transaction writes";
+    } catch (const EIBError& error) {
+        EXPECT_NE(std::find(error.ErrorCodes.begin(), error.ErrorCodes.end(), isc_lock_timeout),
+                  error.ErrorCodes.end())
+            << error.what();
+    }
+    EXPECT_LE(timer.elapsed(), 2500);
+    EXPECT_FALSE(connection.Transaction.InTransaction());
+}
+
 struct RefusedParams {
     const char* params;
     const char* message;
@@ -197,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedParams{"nowait=1", "Неизвестный параметр транзакции: nowait=1"},
         RefusedParams{"lock_timeout=soon",
                       "Неверное значение параметра транзакции: lock_timeout=soon"},
+        RefusedParams{"lock_write=", "Неверное значение параметра транзакции: lock_write="},
         // Contradictions are the server's to judge.
         RefusedParams{"nowait,lock_timeout=1",
                       "invalid parameter in transaction parameter block\r\n"
