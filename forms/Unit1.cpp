@@ -154,10 +154,14 @@ void TForm1::ChangeSettings() {
         toldAboutSettings.append(error.Message);
         throw;
     }
-    Label1->Font()->SetColor(RunConnectionTest() ? clWindowText : clRed);
     Label1->SetCaption(Settings->File);
     Label1->SetHint(Settings->File);
-    RefreshCounts();
+    if (RangeIsValid()) {
+        RefreshCountsShowingReach();
+    } else {
+        ShowReach(RunConnectionTest());
+        RefreshCounts();
+    }
 }
 
 bool TForm1::TestConnection() {
@@ -205,16 +209,29 @@ void TForm1::RunWantedRefresh() {
         Application->HandleEvent([this] { Date1Change(this); });
 }
 
+// An unreachable database leaves the status line empty, also where the range is not valid.
 void TForm1::CheckDatabaseAtStartup() {
     AtWork([this] {
-        if (RunConnectionTest()) {
-            Label1->Font()->SetColor(clWindowText);
+        if (RangeIsValid())
+            RefreshCountsShowingReach();
+        else if (ShowReach(RunConnectionTest()))
             RefreshCounts();
-        } else {
-            Label1->Font()->SetColor(clRed);
+        else
             Label4->SetCaption(QString());
-        }
     });
+}
+
+bool TForm1::ShowReach(bool opens) {
+    Label1->Font()->SetColor(opens ? clWindowText : clRed);
+    return opens;
+}
+
+// The counts' own connection tells whether the database opens, so none is opened just to try;
+// the path label shows it before a failure of the counts is shown.
+void TForm1::RefreshCountsShowingReach() {
+    bool opened = false;
+    const auto show = qScopeGuard([&] { ShowReach(opened); });
+    RefreshCounts(opened);
 }
 
 bool TForm1::RangeIsValid() const {
@@ -241,6 +258,11 @@ void TForm1::Date1Change(TObject* /*Sender*/) {
 }
 
 void TForm1::RefreshCounts() {
+    bool opened = false;
+    RefreshCounts(opened);
+}
+
+void TForm1::RefreshCounts(bool& opened) {
     refreshWanted = false;
     RpoCount = 0;
     RemittanceCount = 0;
@@ -251,13 +273,14 @@ void TForm1::RefreshCounts() {
     }
     ShowStatus(QString(), clWindowText);
     // Stopped, it ends as a failed refresh does, without the error dialog.
-    if (CountRange(Date1->Date(), Date2->Date()))
+    if (CountRange(Date1->Date(), Date2->Date(), opened))
         Label4->SetCaption(CountsText());
 }
 
-bool TForm1::CountRange(const QDate& first, const QDate& last) {
+bool TForm1::CountRange(const QDate& first, const QDate& last, bool& opened) {
     RangePurge::PartialCounts counts;
     const auto keep = qScopeGuard([&] {
+        opened = counts.Opened;
         RpoCount = counts.Items.value_or(RpoCount);
         RemittanceCount = counts.Transfers.value_or(RemittanceCount);
     });
@@ -298,7 +321,8 @@ void TForm1::DeleteRange() {
         }
     } else {
         ShowStatus(QString(), clWindowText);
-        if (!CountRange(first, last))
+        bool opened = false;
+        if (!CountRange(first, last, opened))
             return;
         ShowStatus(CountsText(), clWindowText);
     }

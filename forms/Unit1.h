@@ -73,6 +73,12 @@ private:
     void RunWantedRefresh();
 
     void RefreshCounts();
+    // As RefreshCounts, `opened` telling whether the database opened for the counts.
+    void RefreshCounts(bool& opened);
+    // The refresh of the start-up check and of new settings, the path label coloured by it.
+    void RefreshCountsShowingReach();
+    // The path label's colour for a database that opens or not; returns `opens`.
+    bool ShowReach(bool opens);
     void DeleteRange();
     void ChangeSettings();
 
@@ -80,8 +86,8 @@ private:
     bool RunConnectionTest();
     // Counts the range off the user-interface thread, the user free to stop it; true when
     // both counts were read, which are then the counts of that range. A count read before a
-    // failure or a stop is kept.
-    bool CountRange(const QDate& first, const QDate& last);
+    // failure or a stop is kept; `opened` tells, whatever ends it, whether the database opened.
+    bool CountRange(const QDate& first, const QDate& last, bool& opened);
     bool RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion);
     void ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first, const QDate& last);
     // The purge's work on this window's components with the settings' login.

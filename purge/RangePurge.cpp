@@ -16,12 +16,9 @@ namespace {
 const QString ConnectStep = QStringLiteral("Подключение к базе данных…");
 const QString WaitForOthersStep =
     QStringLiteral("Ожидание завершения работы других пользователей…");
-const QString ItemCountStep = QStringLiteral("Подсчёт РПО…");
-const QString TransferCountStep = QStringLiteral("Подсчёт переводов…");
+const QString CountsStep = QStringLiteral("Подсчёт РПО и переводов…");
 const QString RemainingCountStep = QStringLiteral("Подсчёт оставшихся РПО и переводов…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
-const QString ItemCountColumn = QStringLiteral("idc");
-const QString TransferCountColumn = QStringLiteral("idc1");
 } // namespace
 
 QString RangePurge::Deletion::KeptSummary() const {
@@ -76,38 +73,33 @@ bool RangePurge::TestConnection() {
     }
 }
 
+// Over a long link every round trip tells: one connection, and both counts in one statement.
 bool RangePurge::CountSelectedRecords(const QDate& first, const QDate& last,
                                       RunCancellation& cancellation, WorkProgress& progress,
                                       PartialCounts& counted) {
     progress.SetStep(ConnectStep);
-    if (!TestConnection())
-        return false;
-    cancellation.Check();
     // A count that fails leaves neither the connection nor its transaction open.
     AbandonedRunGuard guard(database, transaction, query, cancellation);
-    Connect();
-    progress.SetStep(ItemCountStep);
-    counted.Items = ReadCount(query, cancellation, RpoCountQuery(first, last), ItemCountColumn);
-    progress.SetStep(TransferCountStep);
-    counted.Transfers =
-        ReadCount(query, cancellation, RemittanceCountQuery(first, last), TransferCountColumn);
+    try {
+        Connect();
+    } catch (const Exception&) {
+        return false;
+    }
+    counted.Opened = true;
+    cancellation.Check();
+    progress.SetStep(CountsStep);
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(RangeCountsQuery(first, last));
+    // Both counts, in the one call that runs the select.
+    const std::vector<qint64> counts = query.ExecSQLReturning(2);
+    counted.Items = static_cast<int>(counts[0]);
+    counted.Transfers = static_cast<int>(counts[1]);
     // Closing commits the transaction of the counts, which changed nothing: a stop may still
     // come.
     guard.Finish();
     database.SetConnected(false);
     return true;
-}
-
-int RangePurge::ReadCount(TIBQuery& counter, const RunCancellation& cancellation,
-                          const QString& statement, const QString& column) {
-    cancellation.Check();
-    counter.Close();
-    counter.SQL.Clear();
-    counter.SQL.Add(statement);
-    counter.Open();
-    const int count = counter.FieldByName(column).AsInteger();
-    counter.Close();
-    return count;
 }
 
 // A failure or a stop anywhere before the commit has ended, or a failing commit, rolls back the

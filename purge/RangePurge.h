@@ -31,9 +31,10 @@ public:
 
         bool operator==(const Counts&) const = default;
     };
-    // The counts read so far; each is set as soon as it is read, so that a later failure
-    // leaves it.
+    // What a count has learnt so far, kept whatever ends it: whether the database opened, and
+    // the counts once read.
     struct PartialCounts {
+        bool Opened = false;
         std::optional<int> Items;
         std::optional<int> Transfers;
     };
@@ -67,8 +68,9 @@ public:
     // Whether the database opens and closes again with the login; never throws a failure of
     // the library's family.
     bool TestConnection();
-    // Counts the range; false, with nothing counted, when the database cannot be opened.
-    // Raises what a count raises; a stop leaves the connection closed and nothing open.
+    // Counts the range; false, with nothing counted, when the database cannot be opened. Its
+    // opening is the connection test: none comes before it. Raises what a count raises; a stop
+    // leaves the connection closed and nothing open.
     bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
                               WorkProgress& progress, PartialCounts& counted);
     // Deletes the range in one transaction and counts what remains of it once that has
@@ -81,8 +83,6 @@ public:
 
 private:
     void Connect();
-    static int ReadCount(TIBQuery& counter, const RunCancellation& cancellation,
-                         const QString& statement, const QString& column);
     QStringList TablesToReserve(PurgeForm form);
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
     Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,

@@ -132,39 +132,33 @@ void TIBDatabase::Attach() {
             failure->DatabaseName = DatabaseName;
         throw;
     }
-    {
-        const std::scoped_lock lock(stopGuard);
-        opening.reset();
-        handle = attached;
-    }
-    try {
-        ReadInfo();
-    } catch (const Exception&) {
-        // A connection that fails its first question is not kept for the next one.
-        DetachSilently();
-        throw;
-    }
+    const std::scoped_lock lock(stopGuard);
+    opening.reset();
+    handle = attached;
 }
 
-// One question for both: the version must come first, where FromInfo reads it.
-void TIBDatabase::ReadInfo() {
-    const QByteArray answer = client.DatabaseInfo(
-        handle, FirebirdVersion::InfoItems() + static_cast<char>(isc_info_attachment_id));
-    serverVersion = FirebirdVersion::FromInfo(answer);
-    attachmentId = InfoInteger(InfoValue(answer, static_cast<char>(isc_info_attachment_id)));
-    // The value starts with the number of texts.
-    const auto versions = InfoValue(answer, static_cast<char>(isc_info_firebird_version));
-    remote = versions && !versions->isEmpty() && static_cast<unsigned char>(versions->at(0)) > 1;
-}
-
-void TIBDatabase::ForgetInfo() {
-    serverVersion.reset();
-    attachmentId = 0;
-    remote = false;
+// One question for all: the version must come first, where FromInfo reads it.
+const TIBDatabase::ServerInfo& TIBDatabase::Info() const {
+    static const ServerInfo none;
+    if (!Connected())
+        return none;
+    if (!info) {
+        // The library only reads the handle it is given.
+        isc_db_handle asked = handle;
+        const QByteArray answer = client.DatabaseInfo(
+            asked, FirebirdVersion::InfoItems() + static_cast<char>(isc_info_attachment_id));
+        // The value starts with the number of texts.
+        const auto versions = InfoValue(answer, static_cast<char>(isc_info_firebird_version));
+        info = ServerInfo{FirebirdVersion::FromInfo(answer),
+                          InfoInteger(InfoValue(answer, static_cast<char>(isc_info_attachment_id))),
+                          versions && !versions->isEmpty() &&
+                              static_cast<unsigned char>(versions->at(0)) > 1};
+    }
+    return *info;
 }
 
 void TIBDatabase::Detach() {
-    ForgetInfo();
+    info.reset();
     CloseQueries();
     EndTransactions();
     // A copy: the library clears what it is given, which a stop may be reading.
@@ -179,7 +173,7 @@ void TIBDatabase::Detach() {
 }
 
 void TIBDatabase::DetachSilently() noexcept {
-    ForgetInfo();
+    info.reset();
     isc_db_handle detached = handle;
     try {
         client.Detach(detached);

@@ -56,16 +56,20 @@ public:
     // unreported) and detaches; a failed detach raises EIBError and leaves the component
     // not connected all the same. Setting the current value does nothing.
     void SetConnected(bool connected);
-    // The version of the Firebird server, read once as the connection opens; none while not
-    // connected, and none from a server that does not tell it (InterBase).
-    const std::optional<FirebirdVersion>& ServerVersion() const { return serverVersion; }
-    // The id the server knows the connection by (CURRENT_CONNECTION, MON$ATTACHMENT_ID), read
-    // with the version; 0 while not connected.
-    qint64 AttachmentId() const { return attachmentId; }
+    // What the server tells of the open connection is asked once, in one question, the first
+    // time one of these three is read while connected: a connection that needs none of them
+    // costs no round trip for it. Read on the thread that works on the connection; a question
+    // that fails raises EIBError.
+    // The version of the Firebird server; none while not connected, and none from a server
+    // that does not tell it (InterBase).
+    const std::optional<FirebirdVersion>& ServerVersion() const { return Info().Version; }
+    // The id the server knows the connection by (CURRENT_CONNECTION, MON$ATTACHMENT_ID); 0
+    // while not connected.
+    qint64 AttachmentId() const { return Info().AttachmentId; }
     // Whether the connection goes to a server over the network rather than to the embedded
     // engine in this process, as the version answer tells (each network layer adds its own
     // text); false while not connected.
-    bool Remote() const { return remote; }
+    bool Remote() const { return Info().Remote; }
 
     // Stops the call that another thread runs on this connection: it fails at once with the
     // engine's "operation was cancelled" (a statement waiting for a locked row included); an
@@ -88,10 +92,14 @@ public:
     void QueryClosed(TIBQuery* query);
 
 private:
+    struct ServerInfo {
+        std::optional<FirebirdVersion> Version;
+        qint64 AttachmentId = 0;
+        bool Remote = false;
+    };
+    // What the server tells of the open connection, asked for unless it was.
+    const ServerInfo& Info() const;
     void Attach();
-    // Reads what the server tells of the connection just opened.
-    void ReadInfo();
-    void ForgetInfo();
     void Detach();
     // Sets the handle as other threads see it.
     void SetHandle(isc_db_handle value);
@@ -107,9 +115,8 @@ private:
     // held during a call that waits for the server.
     std::mutex stopGuard;
     std::shared_ptr<ConnectionAttempt> opening;
-    std::optional<FirebirdVersion> serverVersion;
-    qint64 attachmentId = 0;
-    bool remote = false;
+    // Of the open connection, once asked.
+    mutable std::optional<ServerInfo> info;
     std::vector<QPointer<TIBTransaction>> openTransactions;
     std::vector<QPointer<TIBQuery>> openQueries;
 };

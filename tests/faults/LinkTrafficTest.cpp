@@ -124,31 +124,26 @@ TEST_P(LinkTraffic, CostsNoMoreThanNowAndLeavesNoConnectionOpen) {
     RecordProperty("traffic", testing::PrintToString(traffic));
 }
 
-// A connection costs four round trips to open (five on Firebird 4), one to ask the server's
-// version and one to close; a transaction one to start and one to commit; a select two, any
-// other statement one.
+// A connection costs four round trips to open (five on Firebird 4) and one to close; a
+// transaction one to start and one to commit; a select two, any other statement one; the
+// server's version and the connection's id, asked only where the work needs them, one.
 INSTANTIATE_TEST_SUITE_P(
     Actions, LinkTraffic,
     testing::Values(
-        // A connection test (6), then the refresh's.
-        ActionCost{Action::StartUp, "StartUp_Firebird3Server", Reach::Firebird3Server, 3, 24, 0},
-        ActionCost{Action::StartUp, "StartUp_Firebird4Server", Reach::Firebird4Server, 3, 27, 0},
-        // Its own connection test (6), then the counts' connection (12): the transaction and
-        // two selects.
-        ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 2, 18, 0},
-        ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 2, 20, 0},
-        // The test before the question (6); the deletion's connection (14): the counts'
-        // transaction and its question of the host's keys, the deletion's transaction, its two
-        // loops and its commit, both counts in one question and their commit; each of those
-        // questions and loops answers in the call that runs it, and the attachment id comes
-        // with the version.
-        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 20, 1},
-        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 22, 1},
+        // The counts' connection is the test: the transaction and one select of both counts.
+        ActionCost{Action::StartUp, "StartUp_Firebird3Server", Reach::Firebird3Server, 1, 9, 0},
+        ActionCost{Action::StartUp, "StartUp_Firebird4Server", Reach::Firebird4Server, 1, 10, 0},
+        ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 1, 9, 0},
+        ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 1, 10, 0},
+        // The test before the question (5); the deletion's connection (14): the version, the
+        // transaction, the two deletes, the two counts.
+        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 19, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 21, 1},
         // Opened and closed.
         ActionCost{Action::SettingsTest, "SettingsTest_Firebird3Server", Reach::Firebird3Server, 1,
-                   6, 0},
+                   5, 0},
         ActionCost{Action::SettingsTest, "SettingsTest_Firebird4Server", Reach::Firebird4Server, 1,
-                   7, 0}),
+                   6, 0}),
     [](const testing::TestParamInfo<ActionCost>& info) { return info.param.name; });
 
 } // namespace

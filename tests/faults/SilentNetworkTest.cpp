@@ -90,7 +90,8 @@ class SilentServerStartUp : public SilentServerStop {};
 TEST_P(SilentServerStartUp, EndsTheTestAndTheWindowOpensWithTheDatabaseUnreachable) {
     WriteIniFor(SilentTarget());
     const MessageBoxWatch boxes;
-    const ProgressWatch stop(TestStep, [&](TProgressDialog& dialog) {
+    // The first counts' own opening is the start-up test.
+    const ProgressWatch stop(ConnectStep, [&](TProgressDialog& dialog) {
         EXPECT_TRUE(dialog.CancelButton->isVisible()) << "no way to stop the start-up test";
         Stop(dialog, GetParam(), form1.get());
     });

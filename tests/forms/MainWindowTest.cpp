@@ -7,6 +7,7 @@
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/Keyboard.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/TestServer.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -134,6 +136,80 @@ TEST_F(MainWindow, StartsOnAWorkingDatabaseWithItsCounts) {
     EXPECT_EQ(form1->Date2->Date(), tricky::MainLast);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
 }
+
+// The start-up check and saved settings colour the path by whether the database opens, and
+// show the range's counts, or its error where the range is not valid. The counts' connection is
+// also the test; a range that is not valid has none and is tested alone.
+enum class CheckedBy { StartUp, SavedSettings };
+
+struct ReachCase {
+    const char* name;
+    CheckedBy by;
+    bool opens;
+    bool rangeValid;
+    const char* status;
+};
+
+void PrintTo(const ReachCase& reach, std::ostream* out) {
+    *out << reach.name;
+}
+
+class PathColour : public MainWindow, public testing::WithParamInterface<ReachCase> {};
+
+TEST_P(PathColour, TellsWhetherTheDatabaseOpensAndTheStatusTheRange) {
+    const ReachCase& reach = GetParam();
+    const QString working = TrickyDatabase();
+    const QString missing = dir.filePath(QStringLiteral("missing.fdb"));
+    const QString target = reach.opens ? working : missing;
+    const QDate first = reach.rangeValid ? tricky::MainFirst : tricky::MainLast;
+    const QDate last = reach.rangeValid ? tricky::MainLast : tricky::MainFirst;
+    // Saved settings change the colour the start-up check gave.
+    const QString before = reach.by == CheckedBy::StartUp ? target
+                           : reach.opens                  ? missing
+                                                          : working;
+    WriteIni(QStringLiteral("[]\nData1=%1\nData2=%2\n[Base]\nFile=%3\nLogin=SYSDBA\n")
+                 .arg(DateText(first), DateText(last), before));
+    std::optional<UnexpectedModalWatch> watch;
+    if (reach.by == CheckedBy::StartUp)
+        watch.emplace();
+    CreateWindows();
+    if (reach.by == CheckedBy::SavedSettings) {
+        ASSERT_EQ(form1->Label1->Font()->Color(), reach.opens ? clRed : clWindowText);
+        InSettings([&](TForm2& settings) {
+            settings.Edit1->setFocus();
+            settings.Edit1->selectAll();
+            QTest::keyClick(settings.Edit1, Qt::Key_Delete);
+            TypeText(settings.Edit1, target);
+            watch.emplace();
+            QTest::mouseClick(settings.BitBtn2, Qt::LeftButton);
+        });
+    }
+    EXPECT_EQ(form1->Label1->Caption(), target);
+    EXPECT_EQ(form1->Label1->Font()->Color(), reach.opens ? clWindowText : clRed);
+    EXPECT_EQ(form1->Label4->Caption(), QString::fromUtf8(reach.status));
+    if (!form1->Label4->Caption().isEmpty()) {
+        EXPECT_EQ(Shown(form1->Label4), reach.rangeValid ? WindowText() : QColor(255, 0, 0));
+    }
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    EXPECT_TRUE(watch->Seen().isEmpty()) << watch->Seen().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, PathColour,
+    testing::Values(
+        ReachCase{"StartUpOpens", CheckedBy::StartUp, true, true, "РПО/Переводы=9/3"},
+        ReachCase{"StartUpOpensReversedRange", CheckedBy::StartUp, true, false, "не верные даты"},
+        ReachCase{"StartUpFails", CheckedBy::StartUp, false, true, ""},
+        // Nothing to count, and no range error where the database does not open.
+        ReachCase{"StartUpFailsReversedRange", CheckedBy::StartUp, false, false, ""},
+        ReachCase{"SettingsOpen", CheckedBy::SavedSettings, true, true, "РПО/Переводы=9/3"},
+        ReachCase{"SettingsOpenReversedRange", CheckedBy::SavedSettings, true, false,
+                  "не верные даты"},
+        ReachCase{"SettingsFail", CheckedBy::SavedSettings, false, true, ""},
+        // The refresh after saved settings shows the range's error all the same.
+        ReachCase{"SettingsFailReversedRange", CheckedBy::SavedSettings, false, false,
+                  "не верные даты"}),
+    [](const testing::TestParamInfo<ReachCase>& info) { return info.param.name; });
 
 TEST_F(MainWindow, EachPickerStepRefreshesTheCounts) {
     WriteIniFor(TrickyDatabase());

@@ -468,10 +468,11 @@ TEST_P(ResponsiveWindowSlowServer, ARefreshCanBeStoppedAndLeavesTheStatusLineEmp
     database = CreateServerDatabase(dir.filePath(QStringLiteral("slow.fdb")), SlowItemsScript);
     WriteIniFor(database, testserver::User(), testserver::Password());
     std::optional<MessageBoxWatch> boxes;
-    const ProgressWatch cancel(QStringLiteral("Подсчёт РПО…"), [&](TProgressDialog& dialog) {
-        boxes.emplace();
-        PressCancel(dialog);
-    });
+    const ProgressWatch cancel(QStringLiteral("Подсчёт РПО и переводов…"),
+                               [&](TProgressDialog& dialog) {
+                                   boxes.emplace();
+                                   PressCancel(dialog);
+                               });
     QElapsedTimer took;
     took.start();
     CreateWindows();

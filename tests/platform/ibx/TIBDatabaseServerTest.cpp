@@ -3,10 +3,12 @@
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/TcpRelay.h"
 #include "tests/support/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -46,6 +48,31 @@ TEST_P(TIBDatabaseServerTest, AHostPrefixReachesTheServer) {
 // What the server tells comes through the network like the embedded engine's.
 TEST_P(TIBDatabaseServerTest, ReadsWhatTheServerTellsOfTheConnectionAsItOpensAndForgetsIt) {
     connection.ExpectInfoWhileOpen(items->Name(), true, TestUser(), TestPassword());
+}
+
+// Over a long link each question tells: an opening asks nothing the work does not read, and
+// what the server tells of the connection comes in one question, once.
+TEST_P(TIBDatabaseServerTest, AsksWhatTheServerTellsOnlyOnceSomethingReadsIt) {
+    TcpRelay relay(testserver::Port(), std::chrono::milliseconds(2));
+    const QString name =
+        QStringLiteral("localhost/%1:%2").arg(relay.Port()).arg(items->Name().section(':', 1));
+    const auto settled = [&relay] {
+        for (int waited = 0; relay.Counted().OpenConnections() > 0 && waited < 500; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return relay.Counted().RoundTrips();
+    };
+    connection.Open(name, TestUser(), TestPassword());
+    connection.Database.SetConnected(false);
+    const int bare = settled();
+    ASSERT_GT(bare, 0);
+
+    connection.Open(name, TestUser(), TestPassword());
+    ASSERT_TRUE(connection.Database.ServerVersion());
+    EXPECT_GT(connection.Database.AttachmentId(), 0);
+    EXPECT_TRUE(connection.Database.Remote());
+    EXPECT_TRUE(connection.Database.ServerVersion());
+    connection.Database.SetConnected(false);
+    EXPECT_EQ(settled() - bare, bare + 1);
 }
 
 TEST_P(TIBDatabaseServerTest, ClosingCommitsTheDeletesOfTheTransaction) {
