@@ -185,6 +185,33 @@ bool TForm1::RunConnectionTest() {
     return ran && works;
 }
 
+// The connection the deletion will work on, open while the user reads the question: over a
+// long link its opening is the larger part of what a deletion waits for.
+bool TForm1::OpenForDeletion() {
+    bool opened = false;
+    const bool ran =
+        RunStoppable(this, *IBDatabase1, QString(), [&](RunCancellation&, TBackgroundRun& run) {
+            run.SetStep(TestStep);
+            opened = Purge().OpenForDeletion();
+        });
+    if (!ran)
+        CloseHeldConnection();
+    return ran && opened;
+}
+
+// Off this thread, as any round trip, and stoppable; a failure leaves it closed all the same.
+void TForm1::CloseHeldConnection() noexcept {
+    if (!IBDatabase1->Connected())
+        return;
+    try {
+        RunStoppable(this, *IBDatabase1, QString(), [this](RunCancellation&, TBackgroundRun&) {
+            IBDatabase1->SetConnected(false);
+        });
+    } catch (const std::exception&) {
+        // The library has given the connection up.
+    }
+}
+
 bool TForm1::Busy() const {
     return handlersAtWork > 0 || Application->ActiveRun() != nullptr;
 }
@@ -314,18 +341,19 @@ void TForm1::DeleteRange() {
     ShowStatus(CountsText(), clWindowText);
     const QDate first = Date1->Date();
     const QDate last = Date2->Date();
-    if (countedRange == std::pair(first, last)) {
-        if (!RunConnectionTest()) {
-            ShowStatus(QString(), clWindowText);
-            return;
-        }
-    } else {
+    if (countedRange != std::pair(first, last)) {
         ShowStatus(QString(), clWindowText);
         bool opened = false;
         if (!CountRange(first, last, opened))
             return;
         ShowStatus(CountsText(), clWindowText);
     }
+    if (!OpenForDeletion()) {
+        ShowStatus(QString(), clWindowText);
+        return;
+    }
+    // Whatever ends the action, the connection does not outlive it.
+    const auto close = qScopeGuard([this] { CloseHeldConnection(); });
     if (Application->MessageBox(ConfirmationText(first, last), QStringLiteral("Удалить записи?"),
                                 TApplication::MB_YESNO) != TApplication::IDYES)
         return;

@@ -84,6 +84,8 @@ private:
 
     // TestConnection off the user-interface thread; false too when the user stopped it.
     bool RunConnectionTest();
+    bool OpenForDeletion();
+    void CloseHeldConnection() noexcept;
     // Counts the range off the user-interface thread, the user free to stop it; true when
     // both counts were read, which are then the counts of that range. A count read before a
     // failure or a stop is kept; `opened` tells, whatever ends it, whether the database opened.

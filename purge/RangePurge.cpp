@@ -63,6 +63,48 @@ void RangePurge::Connect() {
     ConnectDatabase(database, login.File, login.Login, login.Password);
 }
 
+bool RangePurge::OpenForDeletion() {
+    try {
+        Connect();
+        // Asked now, while the user reads the question, not once the deletion is under way.
+        static_cast<void>(database.ServerVersion());
+        // The embedded engine opens a file at once, and while it is open no other program may
+        // open it: the user may take his time to answer.
+        if (!database.Remote())
+            database.SetConnected(false);
+        return true;
+    } catch (const Exception&) {
+        CloseSilently();
+        return false;
+    }
+}
+
+// A connection held open while the user answered may have been dropped meanwhile, as an idle
+// link's timeout drops it: nothing has been done on it yet, so it is opened once more.
+void RangePurge::BeginCounting() {
+    if (database.Connected()) {
+        try {
+            counting.StartTransaction();
+            return;
+        } catch (const Exception& error) {
+            if (!DatabaseUnreachable(error))
+                throw;
+            CloseSilently();
+        }
+    }
+    Connect();
+    counting.StartTransaction();
+}
+
+// A connection that fails to close is given up by the library all the same.
+void RangePurge::CloseSilently() noexcept {
+    try {
+        database.SetConnected(false);
+    } catch (const Exception&) {
+        // Nothing more to do about it.
+    }
+}
+
 bool RangePurge::TestConnection() {
     try {
         Connect();
@@ -121,17 +163,16 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
     DeletionSteps steps(progress, {expected.Items, expected.Transfers});
-    // Connects beside the deletion's own connection, so that neither waits for the other.
-    std::optional<DeletionProgressMonitor> monitor(
-        std::in_place, login, DeletionProgressMonitor::DefaultInterval,
-        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
-    Connect();
-    if (DeletionProgressMonitor::CanWatch(database.ServerVersion()))
+    BeginCounting();
+    // Beside a connection that is open: the server then opens no file for either while the
+    // other waits for it.
+    std::optional<DeletionProgressMonitor> monitor;
+    if (DeletionProgressMonitor::CanWatch(database.ServerVersion())) {
+        monitor.emplace(login, DeletionProgressMonitor::DefaultInterval,
+                        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
         monitor->Follow(database);
-    else
-        monitor.reset();
+    }
     const PurgeForm form = PurgeFormFor(database.ServerVersion());
-    counting.StartTransaction();
     StartPurgeTransaction(TablesToReserve(form), progress);
     Deletion deletion = RunDeletes(first, last, form, steps, cancellation);
     // No reading may come after the last word.

@@ -68,6 +68,11 @@ public:
     // Whether the database opens and closes again with the login; never throws a failure of
     // the library's family.
     bool TestConnection();
+    // Opens the database for a deletion the user has still to confirm, with what the deletion
+    // will ask of the server; false, the connection closed, when it cannot be opened. A
+    // server's connection stays open for DeleteSelectedRecords, or until the caller closes it;
+    // the embedded engine's is closed again, a connection test.
+    bool OpenForDeletion();
     // Counts the range; false, with nothing counted, when the database cannot be opened. Its
     // opening is the connection test: none comes before it. Raises what a count raises; a stop
     // leaves the connection closed and nothing open.
@@ -76,13 +81,16 @@ public:
     // Deletes the range in one transaction and counts what remains of it once that has
     // committed. `expected` is what the confirmation named, which the progress counts on.
     // What fails or is stopped before the commit has ended deletes nothing; a commit whose
-    // end the connection lost raises EDeletionInDoubt. Refuses, before it connects, while
-    // another run of the user deletes from the same database (PurgeLock).
+    // end the connection lost raises EDeletionInDoubt. Refuses, before it begins, while
+    // another run of the user deletes from the same database (PurgeLock). It works on the
+    // connection OpenForDeletion left open, else on one it opens.
     Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, Counts expected,
                                    RunCancellation& cancellation, WorkProgress& progress);
 
 private:
     void Connect();
+    void BeginCounting();
+    void CloseSilently() noexcept;
     QStringList TablesToReserve(PurgeForm form);
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
     Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,

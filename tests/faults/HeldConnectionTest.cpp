@@ -1,0 +1,96 @@
+// The connection a deletion works on, opened through a server before the question and held
+// while the user reads it: what it must leave behind whatever the answer, and what becomes of
+// a deletion whose connection the server has dropped meanwhile, as an idle link's timeout or
+// an administrator drops it.
+#include "platform/forms/TApplication.h"
+#include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
+#include "purge/ConnectDatabase.h"
+#include "tests/faults/CountedLink.h"
+#include "tests/forms/TableRows.h"
+#include "tests/forms/WindowFixture.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/TestServer.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <optional>
+
+namespace {
+
+using namespace firebird;
+
+const TableRows AllTrickyRows = TableRows::AllTricky();
+
+class HeldConnection : public WindowFixture, public testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(UseServerOf(GetParam()));
+        const QString path = dir.filePath(QStringLiteral("served.fdb"));
+        served = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+        link.emplace();
+        WriteIniFor(link->ConnectionString(path), testserver::User(), testserver::Password());
+        CreateWindows();
+    }
+
+    // Ends the connection `id` from outside, as an administrator of the server may.
+    void EndConnection(qint64 id) const {
+        TIBDatabase database(nullptr);
+        TIBTransaction transaction(nullptr);
+        TIBQuery query(nullptr);
+        database.DefaultTransaction = &transaction;
+        transaction.DefaultDatabase = &database;
+        query.Database = &database;
+        query.Transaction = &transaction;
+        ConnectDatabase(database, served, testserver::User(), testserver::Password());
+        query.SQL.Add(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1")
+                          .arg(id));
+        query.ExecSQL();
+        transaction.Commit();
+        database.SetConnected(false);
+    }
+
+    QString served;
+    std::optional<CountedLink> link;
+};
+
+TEST_P(HeldConnection, IsOpenWhileTheQuestionIsAndClosedWhateverTheAnswer) {
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        bool heldOpen = false;
+        Application->AnswerNextModal([&](QWidget* dialog) {
+            heldOpen = form1->IBDatabase1->Connected();
+            qobject_cast<QMessageBox*>(dialog)->button(answer)->click();
+        });
+        const CountedLink::ActionTraffic traffic =
+            link->During([&] { QTest::mouseClick(form1->BitBtn1, Qt::LeftButton); });
+        EXPECT_TRUE(heldOpen) << answer;
+        EXPECT_FALSE(form1->IBDatabase1->Connected()) << answer;
+        EXPECT_EQ(traffic.Connections, 1) << answer << testing::PrintToString(traffic);
+        EXPECT_EQ(traffic.LeftOpen, 0) << answer << testing::PrintToString(traffic);
+        EXPECT_EQ(TableRows::Of(served), answer == QMessageBox::No ? AllTrickyRows
+                                                                   : TableRows::MainSurvivors());
+    }
+}
+
+TEST_P(HeldConnection, DroppedWhileTheQuestionWasOpenIsOpenedAgainForTheDeletion) {
+    const UnexpectedModalWatch unexpected;
+    Application->AnswerNextModal([&](QWidget* dialog) {
+        EndConnection(form1->IBDatabase1->AttachmentId());
+        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
+    EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=2/0"));
+    EXPECT_TRUE(unexpected.Seen().isEmpty()) << unexpected.Seen().join(QLatin1Char('\n'));
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, HeldConnection,
+                         testing::Values(Reach::Firebird3Server, Reach::Firebird4Server),
+                         ReachCaseName);
+
+} // namespace
