@@ -3,13 +3,10 @@
 // a deletion whose connection the server has dropped meanwhile, as an idle link's timeout or
 // an administrator drops it.
 #include "platform/forms/TApplication.h"
-#include "platform/ibx/TIBDatabase.h"
-#include "platform/ibx/TIBQuery.h"
-#include "platform/ibx/TIBTransaction.h"
-#include "purge/ConnectDatabase.h"
 #include "tests/faults/CountedLink.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
+#include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/TestServer.h"
@@ -39,19 +36,12 @@ protected:
 
     // Ends the connection `id` from outside, as an administrator of the server may.
     void EndConnection(qint64 id) const {
-        TIBDatabase database(nullptr);
-        TIBTransaction transaction(nullptr);
-        TIBQuery query(nullptr);
-        database.DefaultTransaction = &transaction;
-        transaction.DefaultDatabase = &database;
-        query.Database = &database;
-        query.Transaction = &transaction;
-        ConnectDatabase(database, served, testserver::User(), testserver::Password());
-        query.SQL.Add(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1")
-                          .arg(id));
-        query.ExecSQL();
-        transaction.Commit();
-        database.SetConnected(false);
+        IbxConnection administrator;
+        administrator.Open(served, testserver::User(), testserver::Password());
+        administrator.Execute(
+            QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1").arg(id));
+        administrator.Transaction.Commit();
+        administrator.Database.SetConnected(false);
     }
 
     QString served;
@@ -71,8 +61,8 @@ TEST_P(HeldConnection, IsOpenWhileTheQuestionIsAndClosedWhateverTheAnswer) {
         EXPECT_FALSE(form1->IBDatabase1->Connected()) << answer;
         EXPECT_EQ(traffic.Connections, 1) << answer << testing::PrintToString(traffic);
         EXPECT_EQ(traffic.LeftOpen, 0) << answer << testing::PrintToString(traffic);
-        EXPECT_EQ(TableRows::Of(served), answer == QMessageBox::No ? AllTrickyRows
-                                                                   : TableRows::MainSurvivors());
+        EXPECT_EQ(TableRows::Of(served),
+                  answer == QMessageBox::No ? AllTrickyRows : TableRows::MainSurvivors());
     }
 }
 
