@@ -200,10 +200,13 @@ bool TForm1::OpenForDeletion() {
 }
 
 // Off this thread, as any round trip, and stoppable; a failure leaves it closed all the same.
+// An ending session waits for no server: what the client gives up, the server drops.
 void TForm1::CloseHeldConnection() noexcept {
     if (!IBDatabase1->Connected())
         return;
     try {
+        if (Application->SessionEnding())
+            IBDatabase1->AbortConnection();
         RunStoppable(this, *IBDatabase1, QString(), [this](RunCancellation&, TBackgroundRun&) {
             IBDatabase1->SetConnected(false);
         });

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -300,6 +301,26 @@ TEST_P(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     relay.reset();
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
+}
+
+// The session ends while the question stands, the deletion's connection open, and the network
+// has gone quiet: the program closes it without waiting for the server. (Thawed after a while,
+// so that a program that waits shows how long.)
+TEST_P(StalledNetwork, ASessionEndingAtTheQuestionClosesTheConnectionWithoutWaiting) {
+    CreateWindows();
+    QTimer thaw;
+    thaw.setSingleShot(true);
+    QObject::connect(&thaw, &QTimer::timeout, [this] { relay->Thaw(); });
+    Application->AnswerNextModal([&](QWidget*) {
+        relay->Freeze();
+        thaw.start(static_cast<int>(3 * StopBoundMs));
+        stopped.start();
+        Application->CloseAllWindows();
+    });
+    PressDelete();
+    EXPECT_LT(SinceTheStop(), RunCancellation::AbortAfter.count());
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
+    ExpectEveryRow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, StalledNetwork, testing::ValuesIn(ServerReaches), ReachCaseName);
