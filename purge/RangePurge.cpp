@@ -80,14 +80,15 @@ bool RangePurge::OpenForDeletion() {
 }
 
 // A connection held open while the user answered may have been dropped meanwhile, as an idle
-// link's timeout drops it: nothing has been done on it yet, so it is opened once more.
-void RangePurge::BeginCounting() {
+// link's timeout drops it: nothing has been done on it yet, so it is opened once more, unless
+// the user's stop is what ended it.
+void RangePurge::BeginCounting(const RunCancellation& cancellation) {
     if (database.Connected()) {
         try {
             counting.StartTransaction();
             return;
         } catch (const Exception& error) {
-            if (!DatabaseUnreachable(error))
+            if (!DatabaseUnreachable(error) || cancellation.Requested())
                 throw;
             CloseSilently();
         }
@@ -163,7 +164,7 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
     DeletionSteps steps(progress, {expected.Items, expected.Transfers});
-    BeginCounting();
+    BeginCounting(cancellation);
     // Beside a connection that is open: the server then opens no file for either while the
     // other waits for it.
     std::optional<DeletionProgressMonitor> monitor;

@@ -89,7 +89,7 @@ public:
 
 private:
     void Connect();
-    void BeginCounting();
+    void BeginCounting(const RunCancellation& cancellation);
     void CloseSilently() noexcept;
     QStringList TablesToReserve(PurgeForm form);
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
