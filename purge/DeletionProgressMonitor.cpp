@@ -185,6 +185,15 @@ public:
 
     void Close() { database.SetConnected(false); }
 
+    // After a failed reading the connection is of no more use, and may never answer again.
+    void Abandon() noexcept {
+        try {
+            database.AbortConnection();
+        } catch (const Exception&) {
+            // A connection the library no longer knows is closed already.
+        }
+    }
+
 private:
     qint64 Column(const char* name) const {
         return query.FieldByName(QString::fromLatin1(name)).AsLargeInt();
@@ -221,8 +230,8 @@ void DeletionProgressMonitor::Watch(State& state, const Database& database,
 
 // Opened beside the watched connection only through a server: the embedded engine makes an
 // opening wait a second beside another of the same file that is still opening.
-// A failed reading is told before its connection closes: the closing of a connection that an
-// administrator has ended may wait for an answer the server never sends.
+// A failed reading is told, and its connection given up, before it closes: the closing of a
+// connection that an administrator has ended may wait for an answer the server never sends.
 void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& database,
                                                std::chrono::milliseconds interval) {
     if (!TIBDatabase::NamesServer(database.File) && !state.AwaitAttachment())
@@ -236,6 +245,7 @@ void DeletionProgressMonitor::ReadUntilStopped(State& state, const Database& dat
                 state.Store(reader.Read());
         } catch (...) {
             TellFailure(state);
+            reader.Abandon();
             throw;
         }
     }

@@ -81,12 +81,12 @@ bool RangePurge::OpenForDeletion() {
 
 // A connection held open while the user answered may have been dropped meanwhile, as an idle
 // link's timeout drops it: nothing has been done on it yet, so it is opened once more, unless
-// the user's stop is what ended it.
-void RangePurge::BeginCounting(const RunCancellation& cancellation) {
+// the user's stop is what ended it. True when it opened the connection.
+bool RangePurge::BeginCounting(const RunCancellation& cancellation) {
     if (database.Connected()) {
         try {
             counting.StartTransaction();
-            return;
+            return false;
         } catch (const Exception& error) {
             if (!DatabaseUnreachable(error) || cancellation.Requested())
                 throw;
@@ -95,6 +95,17 @@ void RangePurge::BeginCounting(const RunCancellation& cancellation) {
     }
     Connect();
     counting.StartTransaction();
+    return true;
+}
+
+// A watch of the open connection, in place of any watch of another.
+void RangePurge::Watch(std::optional<DeletionProgressMonitor>& monitor, DeletionSteps& steps) {
+    monitor.reset();
+    if (!DeletionProgressMonitor::CanWatch(database.ServerVersion()))
+        return;
+    monitor.emplace(login, DeletionProgressMonitor::DefaultInterval,
+                    [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
+    monitor->Follow(database);
 }
 
 // A connection that fails to close is given up by the library all the same.
@@ -164,15 +175,13 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
     DeletionSteps steps(progress, {expected.Items, expected.Transfers});
-    BeginCounting(cancellation);
-    // Beside a connection that is open: the server then opens no file for either while the
-    // other waits for it.
+    // Beside the deletion's connection, from the start where that was open already, else once
+    // it has opened: the server then opens the file for neither while the other waits for it.
     std::optional<DeletionProgressMonitor> monitor;
-    if (DeletionProgressMonitor::CanWatch(database.ServerVersion())) {
-        monitor.emplace(login, DeletionProgressMonitor::DefaultInterval,
-                        [&steps](const DeletedRows& deleted) { steps.Read(deleted); });
-        monitor->Follow(database);
-    }
+    if (database.Connected())
+        Watch(monitor, steps);
+    if (BeginCounting(cancellation))
+        Watch(monitor, steps);
     const PurgeForm form = PurgeFormFor(database.ServerVersion());
     StartPurgeTransaction(TablesToReserve(form), progress);
     Deletion deletion = RunDeletes(first, last, form, steps, cancellation);

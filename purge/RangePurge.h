@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <optional>
 
+class DeletionProgressMonitor;
 class DeletionSteps;
 
 // The purge's work on the host database, on the connection components it is given: whether
@@ -89,7 +90,8 @@ public:
 
 private:
     void Connect();
-    void BeginCounting(const RunCancellation& cancellation);
+    bool BeginCounting(const RunCancellation& cancellation);
+    void Watch(std::optional<DeletionProgressMonitor>& monitor, DeletionSteps& steps);
     void CloseSilently() noexcept;
     QStringList TablesToReserve(PurgeForm form);
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);

@@ -372,6 +372,9 @@ protected:
 // work, which the end of the process does not wait for. An opening lingers until the server
 // lets it go; a connection, until it is closed on this side.
 TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) {
+    // What earlier tests of this process left has ended first, so that what is counted is this
+    // stop's alone.
+    ASSERT_TRUE(Eventually([] { return LingeringWork::Count() == 0; }, 30000));
     const int threadsBefore = ownresources::Threads();
     const int lingeringBefore = LingeringWork::Count();
     const int abandonedBefore = ConnectionAttempt::Abandoned();
