@@ -409,8 +409,9 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
         EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore + 1);
         silent.reset();
     }
+    // Firebird 4's client library may end a thread of its own meanwhile.
     EXPECT_TRUE(Eventually([&] {
-        return ownresources::Threads() == threadsBefore && ownresources::SocketsTo(port) == 0 &&
+        return ownresources::Threads() <= threadsBefore && ownresources::SocketsTo(port) == 0 &&
                LingeringWork::Count() == lingeringBefore;
     })) << "threads "
         << ownresources::Threads() << " (" << threadsBefore << " before), sockets "
