@@ -4,6 +4,7 @@
 // an administrator drops it.
 #include "platform/forms/TApplication.h"
 #include "tests/faults/CountedLink.h"
+#include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
 #include "tests/platform/ibx/IbxConnection.h"
@@ -67,7 +68,7 @@ TEST_P(HeldConnection, IsOpenWhileTheQuestionIsAndClosedWhateverTheAnswer) {
 }
 
 TEST_P(HeldConnection, DroppedWhileTheQuestionWasOpenIsOpenedAgainForTheDeletion) {
-    const UnexpectedModalWatch unexpected;
+    const MessageBoxWatch boxes;
     Application->AnswerNextModal([&](QWidget* dialog) {
         EndConnection(form1->IBDatabase1->AttachmentId());
         qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
@@ -75,7 +76,7 @@ TEST_P(HeldConnection, DroppedWhileTheQuestionWasOpenIsOpenedAgainForTheDeletion
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
     EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=2/0"));
-    EXPECT_TRUE(unexpected.Seen().isEmpty()) << unexpected.Seen().join(QLatin1Char('\n'));
+    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join(QLatin1Char('\n'));
     EXPECT_FALSE(form1->IBDatabase1->Connected());
 }
 
