@@ -434,17 +434,10 @@ TEST_F(CommandLine, ATerminationSignalStopsADeletionThatWaitsForALockedRow) {
     ASSERT_NO_FATAL_FAILURE(
         HoldRow(holder, database, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
     QProcess run;
-    bool waiting = false;
-    {
-        RunningStatementWatch watch(database, QStringLiteral("execute block "),
-                                    [&] { waiting = true; });
-        program->Start(run, With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
-        QElapsedTimer waited;
-        waited.start();
-        while (!waiting && waited.elapsed() < 10000)
-            QThread::msleep(50);
-        watch.Stop();
-    }
+    const bool waiting =
+        RunningStatementWatch::SeenAfter(database, QStringLiteral("execute block "), [&] {
+            program->Start(run, With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
+        });
     ASSERT_TRUE(waiting) << "the deletion never waited for the held item";
     run.terminate();
     EXPECT_TRUE(run.waitForFinished(5000)) << "not stopped within the bound";

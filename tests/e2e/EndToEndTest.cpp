@@ -450,17 +450,11 @@ void EndToEnd::EndDuringADeletion(const std::function<void(unsigned long window)
     display->Keys(window, {QStringLiteral("Down")});
 
     ASSERT_FALSE(SettledStatusLine(window).isNull());
-    bool waiting = false;
-    {
-        RunningStatementWatch watch(served, QStringLiteral("execute block "),
-                                    [&] { waiting = true; });
-        ASSERT_NO_FATAL_FAILURE(ConfirmDeletion(window, QStringLiteral("Return")));
-        QElapsedTimer waited;
-        waited.start();
-        while (!waiting && waited.elapsed() < 10000)
-            QThread::msleep(50);
-        watch.Stop();
-    }
+    const bool waiting =
+        RunningStatementWatch::SeenAfter(served, QStringLiteral("execute block "), [&] {
+            ConfirmDeletion(window, QStringLiteral("Return"));
+        });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waiting) << "the deletion never waited for the held item";
     // Past the half second after which the progress window shows.
     QThread::msleep(1000);

@@ -2,7 +2,9 @@
 
 #include "tests/support/TestServer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <stdexcept>
 
 namespace {
@@ -54,6 +56,19 @@ bool RunningStatementWatch::Stop() {
     if (!failure.empty())
         throw std::runtime_error("the statement watch failed: " + failure);
     return found;
+}
+
+bool RunningStatementWatch::SeenAfter(const QString& database, const QString& textStart,
+                                      const std::function<void()>& start) {
+    std::atomic<bool> seen{false};
+    RunningStatementWatch watch(database, textStart, [&seen] { seen = true; });
+    start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    watch.Stop();
+    return seen;
 }
 
 bool RunningStatementWatch::StatementRuns(QProcess& isql) const {
