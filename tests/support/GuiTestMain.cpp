@@ -2,6 +2,7 @@
 // 1024 x 768 at 96 dpi unless the caller chose a platform itself. The user's private data
 // and state folders are fresh ones, so no test touches a real key or lock.
 #include "platform/forms/TApplication.h"
+#include "tests/support/ProcessEndWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ QByteArray OffscreenPlatform(const QTemporaryDir& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProcessEndWatch end(std::chrono::seconds(60));
     testing::InitGoogleTest(&argc, argv);
     const QTemporaryDir dir;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TApplication application(app);
     const int failed = RUN_ALL_TESTS();
+    end.Ending();
     if (application.HasPendingAnswers()) {
         fprintf(stderr, "a queued answer to a modal window was never used\n");
         return 1;
