@@ -8,16 +8,30 @@ QString DateText(const QDate& date) {
     return date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+namespace {
+
+// A date column carries a time of day (a timestamp, or any DATE of a dialect-1 database), so the
+// last day ends where the next one begins: "<= last" would leave out all of it after midnight.
+// No day follows the last one a date can hold, so that one bounds nothing.
+QString DateRange(const QString& column, const QDate& first, const QDate& last) {
+    QString range = QLatin1Char('(') + column + QStringLiteral(" >= '") + DateText(first) +
+                    QStringLiteral("')");
+    if (const QDate next = last.addDays(1); next.isValid() && next.year() <= 9999)
+        range += QStringLiteral(" AND ") + column + QStringLiteral(" < '") + DateText(next) +
+                 QLatin1Char('\'');
+    return range;
+}
+
+} // namespace
+
 QString RpoRangeCondition(const QDate& first, const QDate& last) {
-    return QStringLiteral("(DOCDATE >= '") + DateText(first) +
-           QStringLiteral("') AND DOCDATE <= '") + DateText(last) +
-           QStringLiteral("' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = RPO.ID)");
+    return DateRange(QStringLiteral("DOCDATE"), first, last) +
+           QStringLiteral(" AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = RPO.ID)");
 }
 
 QString RemittanceRangeCondition(const QDate& first, const QDate& last) {
-    return QStringLiteral("(REMITTANCEDATE >= '") + DateText(first) +
-           QStringLiteral("') AND REMITTANCEDATE <= '") + DateText(last) +
-           QStringLiteral("' AND NOT EXISTS (select 1 from RPO r where r.REMITTANCE_ID = "
+    return DateRange(QStringLiteral("REMITTANCEDATE"), first, last) +
+           QStringLiteral(" AND NOT EXISTS (select 1 from RPO r where r.REMITTANCE_ID = "
                           "REMITTANCE.ID)");
 }
 

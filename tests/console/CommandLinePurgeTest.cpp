@@ -149,7 +149,7 @@ TEST_P(CommandLineAtReach, CountsARangeAsTheStatusLineShowsIt) {
         const char* from;
         const char* to;
         const char* counts;
-    } ranges[] = {{"01.01.2013", "31.01.2013", "РПО/Переводы=9/3\n"},
+    } ranges[] = {{"01.01.2013", "31.01.2013", "РПО/Переводы=10/3\n"},
                   {"01.01.2013", "30.01.2013", "РПО/Переводы=8/2\n"},
                   {"01.01.2013", "01.01.2013", "РПО/Переводы=1/1\n"},
                   {"01.01.2000", "31.12.2000", "РПО/Переводы=0/0\n"}};
@@ -176,7 +176,7 @@ TEST_P(CommandLineAtReach, DeletesARangeWithYesAndSaysWhatItDeletedAndWhatRemain
     const QByteArray ini = testfiles::Read(program->IniBeside());
     const auto outcome = Run(With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
-    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 9, переводов: 4\nРПО/Переводы=2/0\n"));
+    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 10, переводов: 4\nРПО/Переводы=2/0\n"));
     EXPECT_EQ(Rows(), TableRows::MainSurvivors());
     EXPECT_EQ(testfiles::Read(program->IniBeside()), ini);
 }
@@ -194,11 +194,11 @@ TEST_P(CommandLineAtReach, OlderThanTakesTheRangeFromTheEarliestRecordToTheMonth
         GTEST_SKIP() << "the day changed during the test";
     const QString range = QStringLiteral("Период: с %1 по %2\n").arg(earliest, DateText(last));
     EXPECT_EQ(counted.exitCode, 0) << counted.err.toStdString();
-    EXPECT_EQ(counted.out, range + QStringLiteral("РПО/Переводы=2/2\n"));
+    EXPECT_EQ(counted.out, range + QStringLiteral("РПО/Переводы=3/2\n"));
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
     EXPECT_EQ(deleted.out,
-              range + QStringLiteral("Удалено РПО: 2, переводов: 2\nРПО/Переводы=0/0\n"));
-    EXPECT_EQ(Rows().rpo, (QList<qint64>{12, 13}));
+              range + QStringLiteral("Удалено РПО: 3, переводов: 2\nРПО/Переводы=0/0\n"));
+    EXPECT_EQ(Rows().rpo, (QList<qint64>{13}));
     EXPECT_EQ(Rows().remittance, (QList<qint64>{3}));
 }
 
@@ -225,7 +225,7 @@ TEST_P(CommandLineAtReach, AnAgeIsCountedFromTheProgramsToday) {
     CommandLinePurge purge(order, output);
     EXPECT_EQ(purge.Run(), ExitStatus::Done) << ReadBack(messages).toStdString();
     EXPECT_EQ(ReadBack(results),
-              QStringLiteral("Период: с 18.02.2033 по 28.02.2038\nРПО/Переводы=2/2\n"));
+              QStringLiteral("Период: с 18.02.2033 по 28.02.2038\nРПО/Переводы=3/2\n"));
     std::fclose(results);
     std::fclose(messages);
 }
@@ -359,13 +359,13 @@ TEST_F(CommandLine, AHeldRowStaysAndTheRestGoes) {
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     // Among the plain lines of its progress, stopped at item 160.
     EXPECT_TRUE(outcome.err.contains(QStringLiteral(
-        "Ожидание: записи заняты другим пользователем базы данных Удалено 7 из 12\n")))
+        "Ожидание: записи заняты другим пользователем базы данных Удалено 8 из 13\n")))
         << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.endsWith(
-        QStringLiteral("Удалено РПО: 8, переводов: 4. Оставлены записи, с которыми в это время "
+        QStringLiteral("Удалено РПО: 9, переводов: 4. Оставлены записи, с которыми в это время "
                        "работали другие пользователи: 1.\n")))
         << outcome.err.toStdString();
-    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 8, переводов: 4\nРПО/Переводы=3/0\n"));
+    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 9, переводов: 4\nРПО/Переводы=3/0\n"));
     TableRows expected = TableRows::MainSurvivors();
     expected.rpo.append(160);
     std::sort(expected.rpo.begin(), expected.rpo.end());
@@ -479,7 +479,7 @@ TEST_F(CommandLine, AStopDuringTheCommitIsRefusedAndTheDeletionStands) {
     const QString shown = QString::fromUtf8(session->Output());
     EXPECT_TRUE(shown.contains(QStringLiteral("Удаление завершается, отменить его уже нельзя.")))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Удалено РПО: 9, переводов: 4\r\n")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Удалено РПО: 10, переводов: 4\r\n")));
     EXPECT_EQ(Rows(), TableRows::MainSurvivors());
 }
 
@@ -491,7 +491,7 @@ TEST_F(CommandLine, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
     EXPECT_EQ(session->Wait(30000), 0) << session->Output().toStdString();
     const QString shown = QString::fromUtf8(session->Output());
     const QRegularExpression redraw(
-        QStringLiteral("\\rУдаление РПО… \\[([#.]{20})\\] Удалено (\\d+) из 12(, осталось "
+        QStringLiteral("\\rУдаление РПО… \\[([#.]{20})\\] Удалено (\\d+) из 13(, осталось "
                        "~\\d+:\\d\\d)?\\x1b\\[K"));
     QList<int> done;
     bool timeLeft = false;
@@ -499,7 +499,7 @@ TEST_F(CommandLine, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
         const auto each = match.next();
         done << each.captured(2).toInt();
         timeLeft = timeLeft || !each.captured(3).isEmpty();
-        EXPECT_EQ(each.captured(1).count(QLatin1Char('#')), done.last() * 20 / 12);
+        EXPECT_EQ(each.captured(1).count(QLatin1Char('#')), done.last() * 20 / 13);
     }
     ASSERT_GE(done.size(), 2) << shown.toStdString();
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
@@ -507,9 +507,9 @@ TEST_F(CommandLine, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
     EXPECT_TRUE(timeLeft) << shown.toStdString();
     // No line feed between two redraws: the line stands in place.
     EXPECT_FALSE(
-        QRegularExpression(QStringLiteral("Удалено \\d+ из 12[^\\r]*\\n")).match(shown).hasMatch())
+        QRegularExpression(QStringLiteral("Удалено \\d+ из 13[^\\r]*\\n")).match(shown).hasMatch())
         << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("\r\x1b[KУдалено РПО: 9, переводов: 4\r\n"
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\r\x1b[KУдалено РПО: 10, переводов: 4\r\n"
                                               "РПО/Переводы=2/0\r\n")))
         << shown.toStdString();
 }
@@ -523,13 +523,13 @@ TEST_F(CommandLine, WithoutATerminalTheProgressIsAPlainLineEveryFewSeconds) {
     ASSERT_FALSE(lines.filter(QStringLiteral("Удаление РПО… Удалено ")).isEmpty())
         << outcome.err.toStdString();
     for (const QString& line : lines)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^ ]+ [^ ]+… Удалено \\d+ из 12(, "
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^ ]+ [^ ]+… Удалено \\d+ из 13(, "
                                                       "осталось ~\\d+:\\d\\d)?$"))
                         .match(line)
                         .hasMatch())
             << line.toStdString();
     EXPECT_FALSE(outcome.err.contains(QLatin1Char('\r')) || outcome.err.contains(QChar(0x1b)));
-    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 9, переводов: 4\nРПО/Переводы=2/0\n"));
+    EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 10, переводов: 4\nРПО/Переводы=2/0\n"));
 }
 
 struct AnswerCase {
@@ -549,7 +549,7 @@ TEST_P(CommandLineQuestion, AsksTheWindowsQuestion) {
     ASSERT_TRUE(session->WaitFor(QStringLiteral("(да/нет): ").toUtf8()))
         << session->Output().toStdString();
     EXPECT_TRUE(session->Output().contains(
-        QStringLiteral("Уверены что хотите удалить 9 записей РПО и \r\n3 записей переводов за "
+        QStringLiteral("Уверены что хотите удалить 10 записей РПО и \r\n3 записей переводов за "
                        "период c 01.01.2013 по 31.01.2013? (да/нет): ")
             .toUtf8()))
         << session->Output().toStdString();
@@ -563,8 +563,8 @@ TEST_P(CommandLineQuestion, AsksTheWindowsQuestion) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, CommandLineQuestion,
     testing::Values(
-        AnswerCase{"Yes", "да\n", 0, true, "Удалено РПО: 9, переводов: 4\r\n"},
-        AnswerCase{"YesInCapitals", " ДА \n", 0, true, "Удалено РПО: 9"},
+        AnswerCase{"Yes", "да\n", 0, true, "Удалено РПО: 10, переводов: 4\r\n"},
+        AnswerCase{"YesInCapitals", " ДА \n", 0, true, "Удалено РПО: 10"},
         AnswerCase{"No", "нет\n", 0, false, "Ничего не удалено.\r\n"},
         AnswerCase{"SomethingElseThenYes", "yes\nда\n", 0, true, "Ответьте «да» или «нет»: "},
         // Ctrl+D.
@@ -637,7 +637,7 @@ TEST_F(CommandLine, ReadsTheWindowsSealedPasswordOrTheFileNamed) {
     ASSERT_TRUE(ini.contains("Pass=sbx1:")) << ini.toStdString();
     const auto beside = Run(With(QStringLiteral("--count")));
     EXPECT_EQ(beside.exitCode, 0) << beside.err.toStdString();
-    EXPECT_EQ(beside.out, QStringLiteral("РПО/Переводы=9/3\n"));
+    EXPECT_EQ(beside.out, QStringLiteral("РПО/Переводы=10/3\n"));
     EXPECT_EQ(testfiles::Read(program->IniBeside()), ini);
 
     const QString other = dir.filePath(QStringLiteral("other.ini"));
@@ -647,7 +647,7 @@ TEST_F(CommandLine, ReadsTheWindowsSealedPasswordOrTheFileNamed) {
     QFile::remove(program->IniBeside());
     const auto named = Run(With(QStringLiteral("--count"), {QStringLiteral("--settings"), other}));
     EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
-    EXPECT_EQ(named.out, QStringLiteral("РПО/Переводы=9/3\n"));
+    EXPECT_EQ(named.out, QStringLiteral("РПО/Переводы=10/3\n"));
     EXPECT_FALSE(QFileInfo::exists(program->IniBeside()));
 }
 
@@ -669,7 +669,7 @@ TEST_F(CommandLine, AnOrdinaryUserCountsAndDeletesThroughTheServerAndWritesNothi
     }
     const auto counted = Run(With(QStringLiteral("--count")));
     EXPECT_EQ(counted.exitCode, 0) << counted.err.toStdString();
-    EXPECT_EQ(counted.out, QStringLiteral("РПО/Переводы=9/3\n"));
+    EXPECT_EQ(counted.out, QStringLiteral("РПО/Переводы=10/3\n"));
     const auto deleted = Run(With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
     EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
     EXPECT_EQ(Rows(), TableRows::MainSurvivors());

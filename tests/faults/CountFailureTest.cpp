@@ -45,10 +45,10 @@ TEST_F(CountFailure, IsShownAndLeavesNoConnectionOpen) {
     RunScript(database, QStringLiteral("grant select on REMITTANCE to user CLERK;\n"));
     const auto confirmation = AnswerMessageBox(QMessageBox::No);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
-    EXPECT_TRUE(confirmation->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 "
+    EXPECT_TRUE(confirmation->Text.startsWith(QStringLiteral("Уверены что хотите удалить 10 "
                                                              "записей РПО и \n3 записей")))
         << confirmation->Text;
-    EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=9/3"));
+    EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=10/3"));
     StepDayDown(form1->Date2);
     EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=8/2"));
 }

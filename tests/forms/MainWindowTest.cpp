@@ -197,12 +197,12 @@ TEST_P(PathColour, TellsWhetherTheDatabaseOpensAndTheStatusTheRange) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, PathColour,
     testing::Values(
-        ReachCase{"StartUpOpens", CheckedBy::StartUp, true, true, "РПО/Переводы=9/3"},
+        ReachCase{"StartUpOpens", CheckedBy::StartUp, true, true, "РПО/Переводы=10/3"},
         ReachCase{"StartUpOpensReversedRange", CheckedBy::StartUp, true, false, "не верные даты"},
         ReachCase{"StartUpFails", CheckedBy::StartUp, false, true, ""},
         // Nothing to count, and no range error where the database does not open.
         ReachCase{"StartUpFailsReversedRange", CheckedBy::StartUp, false, false, ""},
-        ReachCase{"SettingsOpen", CheckedBy::SavedSettings, true, true, "РПО/Переводы=9/3"},
+        ReachCase{"SettingsOpen", CheckedBy::SavedSettings, true, true, "РПО/Переводы=10/3"},
         ReachCase{"SettingsOpenReversedRange", CheckedBy::SavedSettings, true, false,
                   "не верные даты"},
         ReachCase{"SettingsFail", CheckedBy::SavedSettings, false, true, ""},
@@ -219,7 +219,7 @@ TEST_F(MainWindow, EachPickerStepRefreshesTheCounts) {
     EXPECT_EQ(form1->Date2->Date(), QDate(2013, 1, 30));
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
     StepDayUp(form1->Date2);
-    EXPECT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    EXPECT_EQ(form1->Label4->Caption(), Counts(10, 3));
     // A one-day range: only what is stamped at midnight of 1 January.
     form1->Date2->SetDate(QDate(2013, 1, 2));
     StepDayDown(form1->Date2);
@@ -279,7 +279,7 @@ TEST_F(MainWindow, EnterPressesTheDeleteButtonAndTheGearAnswersToItsKey) {
     form1->BitBtn1->setFocus();
     QTest::keyClick(form1->BitBtn1, Qt::Key_Return);
     ASSERT_TRUE(seen->Shown);
-    EXPECT_TRUE(seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 ")));
+    EXPECT_TRUE(seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 10 ")));
     EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
 
     EXPECT_EQ(form1->SpeedButton4->toolTip(), QStringLiteral("Настройки (F2)"));
@@ -304,7 +304,7 @@ TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
     const auto seen = AnswerMessageBox(QMessageBox::Yes);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(
-        seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 9 записей РПО и \n3 ")));
+        seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 10 записей РПО и \n3 ")));
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
     // Items 111 and 170 lost their only children: they are free to go now.
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
@@ -318,7 +318,7 @@ TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
         EXPECT_EQ(form1->Label4->Caption(), after);
     }
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
-              (QList<qint64>{120, 130, 131, 141, 143, 144, 152, 154}));
+              (QList<qint64>{120, 130, 131, 141, 144, 152, 154}));
 }
 
 TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
@@ -370,7 +370,7 @@ TEST_F(MainWindow, ARowHeldByAnotherClientPastTheLockTimeoutStaysAndTheRestGoes)
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     const qint64 seconds = waited.elapsed() / 1000;
     ASSERT_TRUE(told->Shown);
-    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 8, переводов: 4. Оставлены записи, с "
+    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 9, переводов: 4. Оставлены записи, с "
                                          "которыми в это время работали другие пользователи: 1."));
     EXPECT_EQ(told->Icon, QMessageBox::Information);
     EXPECT_GE(seconds, RangePurge::LockTimeoutSeconds - 1);

@@ -105,7 +105,7 @@ protected:
 TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns) {
     UseTricky(Reach::Embedded);
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     LockRow(LockItem);
     const PaintCount paints(form1.get());
     int ticks = 0;
@@ -157,7 +157,7 @@ class ResponsiveWindowCancel : public ResponsiveWindow,
 TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     UseTricky(GetParam().reach);
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     LockRow(QString::fromUtf8(GetParam().lockingStatement));
     const ProgressWatch cancel(QString::fromUtf8(GetParam().step), PressCancel);
     std::shared_ptr<MessageBoxSeen> told;
@@ -169,7 +169,7 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     EXPECT_EQ(told->Text, QStringLiteral("Удаление отменено, ничего не удалено."));
     EXPECT_EQ(told->Title, QStringLiteral("Удаление ЖТЛ"));
     EXPECT_EQ(told->Icon, QMessageBox::Information);
-    EXPECT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    EXPECT_EQ(form1->Label4->Caption(), Counts(10, 3));
     EXPECT_EQ(form1->RpoCount, tricky::MainRpoCount);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_FALSE(form1->IBTransaction1->InTransaction());
@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
 class ResponsiveWindowProgress : public ResponsiveWindow,
                                  public ::testing::WithParamInterface<Reach> {};
 
-// Waiting at the locked item 160, the loop has deleted the seven selected items before it and
+// Waiting at the locked item 160, the loop has deleted the eight selected items before it and
 // no transfer yet: the window shows a bar, readable as one over the accessibility bus, and how
 // many of the items and transfers that the confirmation named have gone.
 TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBack) {
     UseTricky(GetParam());
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     LockRow(LockItem);
     std::vector<int> values;
     QTimer sampler;
@@ -230,7 +230,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     QVariant read;
     const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
         // The step shows from the loop's start; the bar from the first reading.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 7; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 8; }, 5000));
         maximum = dialog.ProgressBar->maximum();
         value = dialog.ProgressBar->value();
         line = dialog.ProgressLabel->Caption();
@@ -241,16 +241,16 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
         }
         // Let it read the same again, then let the loop go on.
         QTest::qWait(1000);
-        EXPECT_EQ(dialog.ProgressBar->value(), 7);
+        EXPECT_EQ(dialog.ProgressBar->value(), 8);
         lock->Release();
     });
     DeleteConfirmed();
     ASSERT_TRUE(halfway.Seen()) << "the deletion never showed its items' step";
-    EXPECT_EQ(maximum, 12);
-    EXPECT_EQ(value, 7);
-    EXPECT_EQ(line, QStringLiteral("Удалено 7 из 12"));
+    EXPECT_EQ(maximum, 13);
+    EXPECT_EQ(value, 8);
+    EXPECT_EQ(line, QStringLiteral("Удалено 8 из 13"));
     EXPECT_EQ(role, QAccessible::ProgressBar);
-    EXPECT_EQ(read.toInt(), 7);
+    EXPECT_EQ(read.toInt(), 8);
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << testing::PrintToString(values);
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     lock.reset();
@@ -263,7 +263,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
 TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEnds) {
     UseTricky(GetParam());
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     LockRow(LockItem);
     std::optional<HeldLock> transferLock;
     transferLock.emplace(database,
@@ -272,7 +272,7 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
     std::optional<MessageBoxWatch> boxes;
     const ProgressWatch items(ItemsStep, [&](TProgressDialog& dialog) {
         boxes.emplace();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 7; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 8; }, 5000))
             << "no reading came";
         IbxConnection administrator;
         administrator.Open(database, user, password);
@@ -301,7 +301,7 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
     ASSERT_TRUE(items.Seen()) << "the deletion never showed its items' step";
     ASSERT_TRUE(transfers.Seen()) << "the steps stopped with the monitor";
     EXPECT_LT(took, 3 * HeldLock::BoundSeconds * 1000);
-    EXPECT_EQ(barAtTransfers, 7) << "a reading came after the monitor's connection had gone";
+    EXPECT_EQ(barAtTransfers, 8) << "a reading came after the monitor's connection had gone";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
     lock.reset();
@@ -316,7 +316,7 @@ TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds
     UseTricky(Reach::Embedded);
     RunScript(database, slowwork::CommitScript());
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     std::optional<MessageBoxWatch> boxes;
     QString answer;
     bool stillPressable = true;
@@ -343,7 +343,7 @@ TEST_P(ResponsiveWindowProgress, TheLastFigureIsWhatWasDeletedTheFreedTransferAp
     UseTricky(GetParam());
     RunScript(database, slowwork::CommitScript());
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     QString line;
     int maximum = -1;
     const ProgressWatch committing(QStringLiteral("Сохранение изменений…"),
@@ -359,8 +359,8 @@ TEST_P(ResponsiveWindowProgress, TheLastFigureIsWhatWasDeletedTheFreedTransferAp
     ASSERT_EQ(after, TableRows::MainSurvivors());
     const qint64 deleted = (before.rpo.size() - after.rpo.size()) +
                            (before.remittance.size() - after.remittance.size());
-    ASSERT_EQ(deleted, 9 + 3 + 1);
-    EXPECT_EQ(line, QStringLiteral("Удалено 12 из 12 (и ещё 1 освободившийся перевод)"));
+    ASSERT_EQ(deleted, 10 + 3 + 1);
+    EXPECT_EQ(line, QStringLiteral("Удалено 13 из 13 (и ещё 1 освободившийся перевод)"));
     EXPECT_EQ(maximum, 0) << "a full bar";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
 }
@@ -653,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ResponsiveWindow, EnterHeldOnTheDeleteButtonLeavesItsQuestionUnanswered) {
     UseTricky(Reach::Embedded);
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
     form1->BitBtn1->setFocus();
     bool askedAfterTheHold = false;
     std::optional<KeyHold> hold;
@@ -672,7 +672,7 @@ TEST_F(ResponsiveWindow, EnterHeldOnTheDeleteButtonLeavesItsQuestionUnanswered) 
     hold.emplace(Qt::Key_Return, 1500);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hold->Released() && !answer.isActive(); }, 20'000));
     EXPECT_TRUE(askedAfterTheHold) << "the question was answered by the held key";
-    EXPECT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    EXPECT_EQ(form1->Label4->Caption(), Counts(10, 3));
     EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
 }
 

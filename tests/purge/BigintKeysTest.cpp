@@ -58,7 +58,7 @@ QList<qint64> Moved(const QList<qint64>& ids) {
 
 // The NOT IN form, word for word.
 QString NotIn(const QString& statement) {
-    const QString dates = QStringLiteral("(%1 >= '01.01.2013') AND %1 <= '31.01.2013' AND ID not "
+    const QString dates = QStringLiteral("(%1 >= '01.01.2013') AND %1 < '01.02.2013' AND ID not "
                                          "in (select %2 from RPO where %2 is not NULL)");
     return QString(statement)
         .replace(QStringLiteral("ITEMS"),
@@ -155,7 +155,7 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     EXPECT_EQ(counted.Items, MainRpoCount);
     EXPECT_EQ(counted.Transfers, MainRemittanceCount);
 
-    // The loop waits at item 160, the eighth of the range, with the seven before it gone.
+    // The loop waits at item 160, the ninth of the range, with the eight before it gone.
     std::optional<HeldLock> lock;
     lock.emplace(login.File,
                  QStringLiteral("update RPO set MASS = MASS + 1 where ID = %1").arg(160 + Offset),
@@ -169,9 +169,9 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     });
     QElapsedTimer timer;
     timer.start();
-    while (progress.Progress().first < 7 && timer.elapsed() < 5000)
+    while (progress.Progress().first < 8 && timer.elapsed() < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(progress.Progress(), std::make_pair(qint64{7}, expected))
+    EXPECT_EQ(progress.Progress(), std::make_pair(qint64{8}, expected))
         << "no reading of the deletion's progress";
     lock->Release();
     const RangePurge::Deletion done = deletion.get();

@@ -9,19 +9,20 @@
 
 namespace {
 
-// The NOT IN form, word for word; %1 and %2 are the first and last day.
+// The NOT IN form, word for word but for its last day, which ends where the next day begins;
+// %1 is the first day, %2 the day after the last.
 constexpr const char* NotInRpoCount =
-    "select Count(ID) as idc from RPO where (DOCDATE >= '%1') AND DOCDATE <= '%2' AND ID not in "
+    "select Count(ID) as idc from RPO where (DOCDATE >= '%1') AND DOCDATE < '%2' AND ID not in "
     "(select PARENT_ID from RPO where PARENT_ID is not NULL)";
 constexpr const char* NotInRemittanceCount =
     "select Count(ID) as idc1 from REMITTANCE where (REMITTANCEDATE >= '%1') AND REMITTANCEDATE "
-    "<= '%2' AND ID not in (select REMITTANCE_ID from RPO where REMITTANCE_ID is not NULL)";
+    "< '%2' AND ID not in (select REMITTANCE_ID from RPO where REMITTANCE_ID is not NULL)";
 constexpr const char* NotInDeletes[] = {
     "delete from RPOPAYSUM_VALUES where RPOID in (select ID from RPO where (DOCDATE >= '%1') AND "
-    "DOCDATE <= '%2' AND ID not in (select PARENT_ID from RPO where PARENT_ID is not NULL))",
-    "delete from RPO where (DOCDATE >= '%1') AND DOCDATE <= '%2' AND ID not in (select PARENT_ID "
+    "DOCDATE < '%2' AND ID not in (select PARENT_ID from RPO where PARENT_ID is not NULL))",
+    "delete from RPO where (DOCDATE >= '%1') AND DOCDATE < '%2' AND ID not in (select PARENT_ID "
     "from RPO where PARENT_ID is not NULL)",
-    "delete from REMITTANCE where (REMITTANCEDATE >= '%1') AND REMITTANCEDATE <= '%2' AND ID not "
+    "delete from REMITTANCE where (REMITTANCEDATE >= '%1') AND REMITTANCEDATE < '%2' AND ID not "
     "in (select REMITTANCE_ID from RPO where REMITTANCE_ID is not NULL)"};
 
 // Written here without DateText, so that a fault of it cannot hide in both forms at once.
@@ -29,7 +30,7 @@ QString WithDates(const char* statement, const QDate& first, const QDate& last) 
     const auto text = [](const QDate& date) {
         return QString::asprintf("%02d.%02d.%04d", date.day(), date.month(), date.year());
     };
-    return QString::fromLatin1(statement).arg(text(first), text(last));
+    return QString::fromLatin1(statement).arg(text(first), text(last.addDays(1)));
 }
 
 // The three deletes in order, in one transaction that the script commits. A block holds
@@ -181,14 +182,21 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"January2013",
                   {2013, 1, 1},
                   {2013, 1, 31},
-                  9,
+                  10,
                   3,
-                  {112, 121, 140, 142, 150, 151, 153, 160, 171},
+                  {112, 121, 140, 142, 143, 150, 151, 153, 160, 171},
                   {1, 3, 4, 5},
-                  {1001, 1002, 1003, 1006, 1007, 1008, 1010, 1011}},
-        RangeCase{"LastDayOnlyItsMidnight", {2013, 1, 31}, {2013, 1, 31}, 1, 1, {142}, {5}, {}},
+                  {1001, 1002, 1003, 1005, 1006, 1007, 1008, 1010, 1011}},
+        RangeCase{"LastDayWhole", {2013, 1, 31}, {2013, 1, 31}, 2, 1, {142, 143}, {5}, {1005}},
         RangeCase{"FirstDay", {2013, 1, 1}, {2013, 1, 1}, 1, 1, {140}, {4}, {1001, 1002}},
-        RangeCase{"DayWhoseItemHasATime", {2013, 1, 15}, {2013, 1, 15}, 0, 1, {}, {1}, {}},
+        RangeCase{"DayWhoseItemHasATime",
+                  {2013, 1, 15},
+                  {2013, 1, 15},
+                  1,
+                  1,
+                  {150},
+                  {1},
+                  {1006, 1007, 1008}},
         RangeCase{"NothingInRange", {2014, 6, 1}, {2014, 6, 30}, 0, 0, {}, {}, {}},
         RangeCase{"Reversed", {2013, 1, 31}, {2013, 1, 1}, 0, 0, {}, {}, {}},
         RangeCase{"EveryYear",

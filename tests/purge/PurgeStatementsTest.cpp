@@ -76,44 +76,64 @@ INSTANTIATE_TEST_SUITE_P(
     Statements, StatementTextTest,
     testing::Values(
         StatementCase{"RpoCondition", RpoRangeCondition, January1, January31,
-                      "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
+                      "(DOCDATE >= '01.01.2013') AND DOCDATE < '01.02.2013' AND NOT EXISTS "
                       "(select 1 from RPO c where c.PARENT_ID = RPO.ID)"},
         StatementCase{"RemittanceCondition", RemittanceRangeCondition, January1, January31,
-                      "(REMITTANCEDATE >= '01.01.2013') AND REMITTANCEDATE <= '31.01.2013' AND "
+                      "(REMITTANCEDATE >= '01.01.2013') AND REMITTANCEDATE < '01.02.2013' AND "
                       "NOT EXISTS (select 1 from RPO r where r.REMITTANCE_ID = REMITTANCE.ID)"},
+        // The day after the last one bounds the range, across a year's end and a leap day;
+        // the last day a date can hold has none after it.
+        StatementCase{"RemittanceConditionToTheYearsEnd",
+                      RemittanceRangeCondition,
+                      {2013, 12, 1},
+                      {2013, 12, 31},
+                      "(REMITTANCEDATE >= '01.12.2013') AND REMITTANCEDATE < '01.01.2014' AND "
+                      "NOT EXISTS (select 1 from RPO r where r.REMITTANCE_ID = REMITTANCE.ID)"},
+        StatementCase{"RpoConditionToALeapDay",
+                      RpoRangeCondition,
+                      {2024, 2, 1},
+                      {2024, 2, 28},
+                      "(DOCDATE >= '01.02.2024') AND DOCDATE < '29.02.2024' AND NOT EXISTS "
+                      "(select 1 from RPO c where c.PARENT_ID = RPO.ID)"},
+        StatementCase{"RpoConditionToTheLastDayADateHolds",
+                      RpoRangeCondition,
+                      {9999, 12, 1},
+                      {9999, 12, 31},
+                      "(DOCDATE >= '01.12.9999') AND NOT EXISTS (select 1 from RPO c where "
+                      "c.PARENT_ID = RPO.ID)"},
         StatementCase{"RpoCount", RpoCountQuery, January1, January31,
                       "select Count(ID) as idc from RPO where (DOCDATE >= '01.01.2013') AND "
-                      "DOCDATE <= '31.01.2013' AND NOT EXISTS (select 1 from RPO c where "
+                      "DOCDATE < '01.02.2013' AND NOT EXISTS (select 1 from RPO c where "
                       "c.PARENT_ID = RPO.ID)"},
         StatementCase{"RemittanceCount", RemittanceCountQuery, January1, January31,
                       "select Count(ID) as idc1 from REMITTANCE where (REMITTANCEDATE >= "
-                      "'01.01.2013') AND REMITTANCEDATE <= '31.01.2013' AND NOT EXISTS (select 1 "
+                      "'01.01.2013') AND REMITTANCEDATE < '01.02.2013' AND NOT EXISTS (select 1 "
                       "from RPO r where r.REMITTANCE_ID = REMITTANCE.ID)"},
         StatementCase{"Delete1BySubquery", Delete1BySubquery, January1, January31,
                       "delete from RPOPAYSUM_VALUES where RPOID in (select ID from RPO where "
-                      "(DOCDATE >= '01.01.2013') AND DOCDATE <= '31.01.2013' AND NOT EXISTS "
+                      "(DOCDATE >= '01.01.2013') AND DOCDATE < '01.02.2013' AND NOT EXISTS "
                       "(select 1 from RPO c where c.PARENT_ID = RPO.ID))"},
         StatementCase{"Delete2", Delete2, January1, January31,
-                      "delete from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE <= "
-                      "'31.01.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
+                      "delete from RPO where (DOCDATE >= '01.01.2013') AND DOCDATE < "
+                      "'01.02.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
                       "RPO.ID)"},
         StatementCase{"Delete3", Delete3, January1, January31,
                       "delete from REMITTANCE where (REMITTANCEDATE >= '01.01.2013') AND "
-                      "REMITTANCEDATE <= '31.01.2013' AND NOT EXISTS (select 1 from RPO r where "
+                      "REMITTANCEDATE < '01.02.2013' AND NOT EXISTS (select 1 from RPO r where "
                       "r.REMITTANCE_ID = REMITTANCE.ID)"},
         StatementCase{"Delete2OfOneDay",
                       Delete2,
                       {2013, 3, 5},
                       {2013, 3, 5},
-                      "delete from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE <= "
-                      "'05.03.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
+                      "delete from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE < "
+                      "'06.03.2013' AND NOT EXISTS (select 1 from RPO c where c.PARENT_ID = "
                       "RPO.ID)"},
         StatementCase{"Delete3OfAReversedRange",
                       Delete3,
                       {2013, 3, 10},
                       {2013, 3, 9},
                       "delete from REMITTANCE where (REMITTANCEDATE >= '10.03.2013') AND "
-                      "REMITTANCEDATE <= '09.03.2013' AND NOT EXISTS (select 1 from RPO r where "
+                      "REMITTANCEDATE < '10.03.2013' AND NOT EXISTS (select 1 from RPO r where "
                       "r.REMITTANCE_ID = REMITTANCE.ID)"}),
     [](const testing::TestParamInfo<StatementCase>& info) { return info.param.name; });
 
@@ -135,7 +155,7 @@ TEST(PurgeStatementsTest, OneItemLoopDeletesEachItemAfterItsPaySumsThenTheTransf
             {QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
                             "variable ITEM_ID type of column RPO.ID; begin DELETED = 0; KEPT = 0; "
                             "for select ID from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE "
-                            "<= '05.03.2013' AND NOT EXISTS (select 1 from RPO c where "
+                            "< '06.03.2013' AND NOT EXISTS (select 1 from RPO c where "
                             "c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do begin begin "
                             "delete from RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from RPO "
                             "where current of ITEMS; end DELETED = DELETED + 1; ") +
@@ -143,7 +163,7 @@ TEST(PurgeStatementsTest, OneItemLoopDeletesEachItemAfterItsPaySumsThenTheTransf
              QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
                             "variable TRANSFER_ID type of column REMITTANCE.ID; begin DELETED = "
                             "0; KEPT = 0; for select ID from REMITTANCE where (REMITTANCEDATE >= "
-                            "'05.03.2013') AND REMITTANCEDATE <= '05.03.2013' AND NOT EXISTS "
+                            "'05.03.2013') AND REMITTANCEDATE < '06.03.2013' AND NOT EXISTS "
                             "(select 1 from RPO r where r.REMITTANCE_ID = REMITTANCE.ID) into "
                             ":TRANSFER_ID as cursor TRANSFERS do begin delete from REMITTANCE "
                             "where current of TRANSFERS; DELETED = DELETED + 1; ") +

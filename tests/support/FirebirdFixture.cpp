@@ -93,9 +93,11 @@ QString Statement(QString text) {
     return text + QStringLiteral(";\n");
 }
 
-void CreateDatabaseAs(const QString& name, const QString& login, const QString& script) {
-    RunIsql(QString(), QStringLiteral("create database %1 %2;\n%3\ncommit;\n")
-                           .arg(SqlLiteral(name), login, script));
+void CreateDatabaseAs(const QString& name, const QString& login, const QString& script,
+                      Dialect dialect) {
+    RunIsql(QString(),
+            QStringLiteral("set sql dialect %1;\ncreate database %2 %3;\n%4\ncommit;\n")
+                .arg(QString::number(static_cast<int>(dialect)), SqlLiteral(name), login, script));
 }
 
 } // namespace
@@ -123,19 +125,19 @@ QString FixtureScript(const QString& name) {
     return HostSchema() + '\n' + FixtureRows(name);
 }
 
-void CreateDatabase(const QString& path, const QString& script) {
-    CreateDatabaseAs(path, QStringLiteral("user 'SYSDBA'"), script);
+void CreateDatabase(const QString& path, const QString& script, Dialect dialect) {
+    CreateDatabaseAs(path, QStringLiteral("user 'SYSDBA'"), script, dialect);
 }
 
 // Made by the server itself, so that the file has the on-disk structure of the server's engine,
 // whichever engine the machine's isql embeds. The password goes in the script, never on the
 // command line, where any process list would show it.
-QString CreateServerDatabase(const QString& path, const QString& script) {
+QString CreateServerDatabase(const QString& path, const QString& script, Dialect dialect) {
     const QString database = testserver::ConnectionString(path);
     CreateDatabaseAs(database,
                      QStringLiteral("user %1 password %2")
                          .arg(SqlLiteral(testserver::User()), SqlLiteral(testserver::Password())),
-                     script);
+                     script, dialect);
     return database;
 }
 

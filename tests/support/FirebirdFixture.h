@@ -24,13 +24,18 @@ QString FixtureRows(const QString& name);
 // The host schema followed by FixtureRows(name).
 QString FixtureScript(const QString& name);
 
+// The SQL dialect a database is created with. In dialect 1, which older hosts still use, a DATE
+// holds a time of day as well.
+enum class Dialect { One = 1, Three = 3 };
+
 // Creates the database file at `path` with the embedded engine and runs `script` on it.
-void CreateDatabase(const QString& path, const QString& script);
+void CreateDatabase(const QString& path, const QString& script, Dialect dialect = Dialect::Three);
 
 // Creates the database file at `path` through the test server in use (testserver::Use), owned by
 // the test user, runs `script` on it, and returns
 // the connection string under which the loopback server serves it.
-QString CreateServerDatabase(const QString& path, const QString& script);
+QString CreateServerDatabase(const QString& path, const QString& script,
+                             Dialect dialect = Dialect::Three);
 
 // Runs `script` on an existing database; a transaction it leaves open is committed at its end.
 void RunScript(const QString& database, const QString& script);
@@ -49,7 +54,7 @@ void CopyDatabase(const QString& from, const QString& to);
 namespace tricky {
 inline const QDate MainFirst{2013, 1, 1};
 inline const QDate MainLast{2013, 1, 31};
-inline constexpr int MainRpoCount = 9;
+inline constexpr int MainRpoCount = 10;
 inline constexpr int MainRemittanceCount = 3;
 inline const QList<qint64> AllRpo{110, 111, 112, 120, 121, 130, 131, 140, 141, 142,
                                   143, 144, 150, 151, 152, 153, 154, 160, 170, 171};
@@ -57,9 +62,9 @@ inline const QList<qint64> AllRemittance{1, 2, 3, 4, 5, 6, 7, 8, 9};
 inline const QList<qint64> AllPaySums{1001, 1002, 1003, 1004, 1005, 1006,
                                       1007, 1008, 1009, 1010, 1011};
 // After the three deletes of the main range; transfer 3 goes although it was not counted.
-inline const QList<qint64> MainSurvivingRpo{110, 111, 120, 130, 131, 141, 143, 144, 152, 154, 170};
+inline const QList<qint64> MainSurvivingRpo{110, 111, 120, 130, 131, 141, 144, 152, 154, 170};
 inline const QList<qint64> MainSurvivingRemittance{2, 6, 7, 8, 9};
-inline const QList<qint64> MainSurvivingPaySums{1004, 1005, 1009};
+inline const QList<qint64> MainSurvivingPaySums{1004, 1009};
 } // namespace tricky
 
 // FixtureScript("concurrent"): rows for a deletion that another client works beside, and the
