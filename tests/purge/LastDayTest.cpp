@@ -141,15 +141,12 @@ TEST_P(LastDayTest, EachFormOfTheStatementsTakesTheWholeLastDayAndNothingAfter) 
     }
 }
 
-std::vector<DayCase> EveryCase() {
-    std::vector<DayCase> cases;
-    for (const Reach reach : EveryReach)
-        for (const Dialect dialect : {Dialect::Three, Dialect::One})
-            cases.push_back({reach, dialect});
-    return cases;
-}
+const DayCase EveryCase[] = {
+    {Reach::Embedded, Dialect::Three},        {Reach::Embedded, Dialect::One},
+    {Reach::Firebird3Server, Dialect::Three}, {Reach::Firebird3Server, Dialect::One},
+    {Reach::Firebird4Server, Dialect::Three}, {Reach::Firebird4Server, Dialect::One}};
 
-INSTANTIATE_TEST_SUITE_P(Days, LastDayTest, testing::ValuesIn(EveryCase()),
+INSTANTIATE_TEST_SUITE_P(Days, LastDayTest, testing::ValuesIn(EveryCase),
                          [](const testing::TestParamInfo<DayCase>& info) {
                              return CaseName(info.param);
                          });
