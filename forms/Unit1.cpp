@@ -8,8 +8,10 @@
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
 #include "platform/ibx/EIBError.h"
+#include "purge/ECountsChanged.h"
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
+#include "purge/PurgeLock.h"
 #include "purge/PurgeTexts.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
@@ -156,12 +158,11 @@ void TForm1::ChangeSettings() {
     }
     Label1->SetCaption(Settings->File);
     Label1->SetHint(Settings->File);
-    if (RangeIsValid()) {
-        RefreshCountsShowingReach();
-    } else {
-        ShowReach(RunConnectionTest());
-        RefreshCounts();
-    }
+    // The refresh's own opening tells whether the database opens; a range that is not valid,
+    // which counts nothing, is tested alone.
+    if (!RangeIsValid())
+        RunConnectionTest();
+    RefreshCounts();
 }
 
 bool TForm1::TestConnection() {
@@ -175,28 +176,44 @@ RangePurge TForm1::Purge() {
             {Settings->File, Settings->Login, Settings->Pass}};
 }
 
+// The path label tells the outcome, a stop none.
 bool TForm1::RunConnectionTest() {
+    QString failure;
     bool works = false;
     const bool ran =
         RunStoppable(this, *IBDatabase1, QString(), [&](RunCancellation&, TBackgroundRun& run) {
             run.SetStep(TestStep);
-            works = TestConnection();
+            works = Purge().TestConnection(&failure);
         });
+    if (ran)
+        ShowReach(works, failure);
     return ran && works;
 }
 
-// The connection the deletion will work on, open while the user reads the question: over a
-// long link its opening is the larger part of what a deletion waits for.
-bool TForm1::OpenForDeletion() {
-    bool opened = false;
-    const bool ran =
-        RunStoppable(this, *IBDatabase1, QString(), [&](RunCancellation&, TBackgroundRun& run) {
-            run.SetStep(TestStep);
-            opened = Purge().OpenForDeletion();
+// The counts the question names, read in the transaction the deletion will work in, whose
+// connection stays open while the user reads the question: over a long link its opening is the
+// larger part of what a deletion waits for.
+bool TForm1::CountForDeletion(RangePurge& purge, const QDate& first, const QDate& last) {
+    RangePurge::PartialCounts counts;
+    bool counted = false;
+    const bool ran = RunStoppable(
+        this, *IBDatabase1, QString(), [&](RunCancellation& cancellation, TBackgroundRun& run) {
+            counted = purge.CountForDeletion(first, last, cancellation, run, counts);
+            purge.LetOthersOpenTheFile();
         });
-    if (!ran)
+    if (!ran || !counted) {
         CloseHeldConnection();
-    return ran && opened;
+        ShowStatus(QString(), clWindowText);
+        if (ran)
+            ShowReach(false, counts.OpenFailure);
+        return false;
+    }
+    ShowReach(true);
+    RpoCount = *counts.Items;
+    RemittanceCount = *counts.Transfers;
+    countedRange = std::pair(first, last);
+    ShowStatus(CountsText(), clWindowText);
+    return true;
 }
 
 // Off this thread, as any round trip, and stoppable; a failure leaves it closed all the same.
@@ -243,25 +260,21 @@ void TForm1::RunWantedRefresh() {
 void TForm1::CheckDatabaseAtStartup() {
     AtWork([this] {
         if (RangeIsValid())
-            RefreshCountsShowingReach();
-        else if (ShowReach(RunConnectionTest()))
+            RefreshCounts();
+        else if (RunConnectionTest())
             RefreshCounts();
         else
             Label4->SetCaption(QString());
     });
 }
 
-bool TForm1::ShowReach(bool opens) {
+// Whenever an action has found whether the database opens, the path label tells it, and for
+// one that does not, why.
+bool TForm1::ShowReach(bool opens, const QString& why) {
     Label1->Font()->SetColor(opens ? clWindowText : clRed);
+    Label1->SetHint(opens || why.isEmpty() ? Settings->File
+                                           : Settings->File + QStringLiteral("\n\n") + why);
     return opens;
-}
-
-// The counts' own connection tells whether the database opens, so none is opened just to try;
-// the path label shows it before a failure of the counts is shown.
-void TForm1::RefreshCountsShowingReach() {
-    bool opened = false;
-    const auto show = qScopeGuard([&] { ShowReach(opened); });
-    RefreshCounts(opened);
 }
 
 bool TForm1::RangeIsValid() const {
@@ -288,11 +301,6 @@ void TForm1::Date1Change(TObject* /*Sender*/) {
 }
 
 void TForm1::RefreshCounts() {
-    bool opened = false;
-    RefreshCounts(opened);
-}
-
-void TForm1::RefreshCounts(bool& opened) {
     refreshWanted = false;
     RpoCount = 0;
     RemittanceCount = 0;
@@ -303,14 +311,15 @@ void TForm1::RefreshCounts(bool& opened) {
     }
     ShowStatus(QString(), clWindowText);
     // Stopped, it ends as a failed refresh does, without the error dialog.
-    if (CountRange(Date1->Date(), Date2->Date(), opened))
+    if (CountRange(Date1->Date(), Date2->Date()))
         Label4->SetCaption(CountsText());
 }
 
-bool TForm1::CountRange(const QDate& first, const QDate& last, bool& opened) {
+bool TForm1::CountRange(const QDate& first, const QDate& last) {
     RangePurge::PartialCounts counts;
     const auto keep = qScopeGuard([&] {
-        opened = counts.Opened;
+        if (counts.Opened || !counts.OpenFailure.isEmpty())
+            ShowReach(counts.Opened, counts.OpenFailure);
         RpoCount = counts.Items.value_or(RpoCount);
         RemittanceCount = counts.Transfers.value_or(RemittanceCount);
     });
@@ -334,8 +343,9 @@ void TForm1::BitBtn1Click(TObject* /*Sender*/) {
         AtWork([this] { DeleteRange(); });
 }
 
-// The confirmation names counts of exactly the range that goes: counts that are not of a
-// completed count of it (a refresh stopped or failed) are read again first.
+// The question names what the deletion's own transaction counts, and what it names is what goes:
+// a deletion that would find more asks again. Another run deleting from the database refuses
+// the deletion before anything is asked.
 void TForm1::DeleteRange() {
     if (!RangeIsValid()) {
         ShowStatus(RangeErrorText, clRed);
@@ -344,45 +354,51 @@ void TForm1::DeleteRange() {
     ShowStatus(CountsText(), clWindowText);
     const QDate first = Date1->Date();
     const QDate last = Date2->Date();
-    if (countedRange != std::pair(first, last)) {
-        ShowStatus(QString(), clWindowText);
-        bool opened = false;
-        if (!CountRange(first, last, opened))
-            return;
-        ShowStatus(CountsText(), clWindowText);
-    }
-    if (!OpenForDeletion()) {
-        ShowStatus(QString(), clWindowText);
-        return;
-    }
+    const PurgeLock lock(Settings->File);
+    RangePurge purge = Purge();
     // Whatever ends the action, the connection does not outlive it.
     const auto close = qScopeGuard([this] { CloseHeldConnection(); });
-    if (Application->MessageBox(ConfirmationText(first, last), QStringLiteral("Удалить записи?"),
-                                TApplication::MB_YESNO) != TApplication::IDYES)
+    if (!CountForDeletion(purge, first, last))
         return;
-    // Until it is known to have changed nothing, the counts are no longer the range's.
-    const auto counted = std::exchange(countedRange, std::nullopt);
-    RangePurge::Deletion deletion;
-    // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
-    if (!RunDeletion(first, last, deletion)) {
-        countedRange = counted;
-        Application->MessageBox(CancelledText(), Caption(),
-                                TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
+    for (;;) {
+        if (Application->MessageBox(ConfirmationText(first, last),
+                                    QStringLiteral("Удалить записи?"),
+                                    TApplication::MB_YESNO) != TApplication::IDYES)
+            return;
+        // Until it is known to have changed nothing, the counts are no longer the range's.
+        const auto counted = std::exchange(countedRange, std::nullopt);
+        RangePurge::Deletion deletion;
+        try {
+            // Stopped, it has been rolled back whole; the status line keeps the counts it shows.
+            if (!RunDeletion(purge, first, last, deletion)) {
+                countedRange = counted;
+                Application->MessageBox(CancelledText(), Caption(),
+                                        TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
+                return;
+            }
+        } catch (const ECountsChanged& changed) {
+            RpoCount = changed.Counts.Items;
+            RemittanceCount = changed.Counts.Transfers;
+            countedRange = std::pair(first, last);
+            ShowStatus(CountsText(), clWindowText);
+            continue;
+        }
+        ShowDeletion(deletion, first, last);
         return;
     }
-    ShowDeletion(deletion, first, last);
 }
 
 // The progress counts on the items and transfers the confirmation named. A failure of the
 // database before the commit has ended rolled everything back, which its message says first;
 // the program's own refusals (another run deleting) say what they say.
-bool TForm1::RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion) {
-    const RangePurge::Counts expected{RpoCount, RemittanceCount};
+bool TForm1::RunDeletion(RangePurge& purge, const QDate& first, const QDate& last,
+                         RangePurge::Deletion& deletion) {
+    const RangePurge::Counts named{RpoCount, RemittanceCount};
     try {
         return RunStoppable(this, *IBDatabase1, CommitRefusalText(),
                             [&](RunCancellation& cancellation, TBackgroundRun& run) {
-                                deletion = Purge().DeleteSelectedRecords(first, last, expected,
-                                                                         cancellation, run);
+                                deletion = purge.DeleteSelectedRecords(first, last, named,
+                                                                       cancellation, run);
                             });
     } catch (const EDeletionInDoubt&) {
         throw;

@@ -73,24 +73,25 @@ private:
     void RunWantedRefresh();
 
     void RefreshCounts();
-    // As RefreshCounts, `opened` telling whether the database opened for the counts.
-    void RefreshCounts(bool& opened);
-    // The refresh of the start-up check and of new settings, the path label coloured by it.
-    void RefreshCountsShowingReach();
-    // The path label's colour for a database that opens or not; returns `opens`.
-    bool ShowReach(bool opens);
+    // The path label's colour for a database that opens or not, its hint the path and, for one
+    // that does not, `why`; returns `opens`.
+    bool ShowReach(bool opens, const QString& why = QString());
     void DeleteRange();
     void ChangeSettings();
 
-    // TestConnection off the user-interface thread; false too when the user stopped it.
+    // TestConnection off the user-interface thread, the path label showing its outcome; false
+    // too when the user stopped it.
     bool RunConnectionTest();
-    bool OpenForDeletion();
+    // The question's counts, read by `purge` in the deletion's own transaction; false, the
+    // status line empty and the path red where the database did not open, when none were read.
+    bool CountForDeletion(RangePurge& purge, const QDate& first, const QDate& last);
     void CloseHeldConnection() noexcept;
     // Counts the range off the user-interface thread, the user free to stop it; true when
     // both counts were read, which are then the counts of that range. A count read before a
-    // failure or a stop is kept; `opened` tells, whatever ends it, whether the database opened.
-    bool CountRange(const QDate& first, const QDate& last, bool& opened);
-    bool RunDeletion(const QDate& first, const QDate& last, RangePurge::Deletion& deletion);
+    // failure or a stop is kept; the path label shows whether the database opened.
+    bool CountRange(const QDate& first, const QDate& last);
+    bool RunDeletion(RangePurge& purge, const QDate& first, const QDate& last,
+                     RangePurge::Deletion& deletion);
     void ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first, const QDate& last);
     // The purge's work on this window's components with the settings' login.
     RangePurge Purge();

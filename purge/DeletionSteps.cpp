@@ -34,36 +34,17 @@ qint64 Beyond(qint64 deleted, qint64 expected) {
 
 } // namespace
 
-const QString DeletionSteps::WaitText =
-    QStringLiteral("Ожидание: записи заняты другим пользователем базы данных");
-
 void DeletionSteps::Begin(const PurgeStatement& statement) {
     const std::scoped_lock lock(guard);
-    step = StepOf(statement.Tables.back());
     running = true;
-    waiting = false;
-    changedAt = std::chrono::steady_clock::now();
-    progress.SetStep(step);
+    progress.SetStep(StepOf(statement.Tables.back()));
 }
 
 void DeletionSteps::Read(const DeletedRows& deleted) {
     const std::scoped_lock lock(guard);
     // The last word is End's.
-    if (!running)
-        return;
-    const auto now = std::chrono::steady_clock::now();
-    if (deleted != lastReading) {
-        lastReading = deleted;
-        changedAt = now;
-        if (waiting) {
-            waiting = false;
-            progress.SetStep(step);
-        }
-    } else if (!waiting && now - changedAt >= WaitShownAfter) {
-        waiting = true;
-        progress.SetStep(WaitText);
-    }
-    Show({deleted.Items, deleted.Transfers});
+    if (running)
+        Show({deleted.Items, deleted.Transfers});
 }
 
 void DeletionSteps::End(Rows deleted) {

@@ -5,7 +5,6 @@
 #include "purge/PurgeStatements.h"
 
 #include <QString>
-#include <chrono>
 #include <mutex>
 
 // The deletion's step and progress as its statements run and the monitor reads what they
@@ -15,18 +14,14 @@
 //
 // The progress counts on the items and transfers the confirmation named, each table up to its
 // own number; rows beyond it, transfers that the items' deletion freed above all, are told
-// apart, and the bar has no end to show once they come. Readings that stand still while a
-// statement runs mean it waits for rows another user holds: after WaitShownAfter the step says
-// so, until rows go again.
+// apart, and the bar has no end to show once they come. Readings that stand still tell nothing
+// of why: the deletion waits for no other user's rows, so the step stays as it is.
 class DeletionSteps {
 public:
     struct Rows {
         qint64 Items = 0;
         qint64 Transfers = 0;
     };
-
-    static constexpr std::chrono::milliseconds WaitShownAfter{1000};
-    static const QString WaitText;
 
     DeletionSteps(WorkProgress& progress, Rows expected) : progress(progress), expected(expected) {}
 
@@ -46,9 +41,5 @@ private:
     std::mutex guard;
     WorkProgress& progress;
     const Rows expected;
-    QString step;
     bool running = false;
-    bool waiting = false;
-    DeletedRows lastReading;
-    std::chrono::steady_clock::time_point changedAt;
 };

@@ -26,26 +26,24 @@ const QString ReferencesQuery = QStringLiteral(
 
 } // namespace
 
-// In the one call that runs the select: ITEM_PARENTS, ITEM_TRANSFERS, PAYSUM_ITEMS.
+QString HostReferences::Query() {
+    return ReferencesQuery;
+}
+
+HostReferences HostReferences::FromAnswer(qint64 itemParents, qint64 itemTransfers,
+                                          qint64 paySumItems) {
+    HostReferences references;
+    references.ItemParents = itemParents != 0;
+    references.ItemTransfers = itemTransfers != 0;
+    references.PaySumItems = paySumItems != 0;
+    return references;
+}
+
+// In the one call that runs the select.
 HostReferences HostReferences::Read(TIBQuery& query) {
     query.Close();
     query.SQL.Clear();
     query.SQL.Add(ReferencesQuery);
     const std::vector<qint64> found = query.ExecSQLReturning(3);
-    HostReferences references;
-    references.ItemParents = found[0] != 0;
-    references.ItemTransfers = found[1] != 0;
-    references.PaySumItems = found[2] != 0;
-    return references;
-}
-
-// A new child, or an item naming a transfer, is a row of RPO; a payment sum one of
-// RPOPAYSUM_VALUES. A transfer refers to nothing, so REMITTANCE never needs it.
-QStringList HostReferences::UnguardedTables() const {
-    QStringList tables;
-    if (!ItemParents || !ItemTransfers)
-        tables << QStringLiteral("RPO");
-    if (!PaySumItems)
-        tables << QStringLiteral("RPOPAYSUM_VALUES");
-    return tables;
+    return FromAnswer(found[0], found[1], found[2]);
 }

@@ -15,10 +15,15 @@ class HostReferences {
 public:
     // Read from the system tables, in the query's transaction.
     static HostReferences Read(TIBQuery& query);
+    // The select Read runs: one row of ITEM_PARENTS, ITEM_TRANSFERS and PAYSUM_ITEMS, each 1
+    // where the host's key guards the reference and 0 where not; to be read beside others.
+    static QString Query();
+    // From the three values of Query's row, in their order.
+    static HostReferences FromAnswer(qint64 itemParents, qint64 itemTransfers, qint64 paySumItems);
 
-    // The tables that other clients must not write while the purge runs, since a row written
-    // there could refer to a row the purge deletes without the engine stopping it.
-    QStringList UnguardedTables() const;
+    // Whether a reference to a row the purge deletes cannot be made meanwhile, whatever others
+    // write: the host's keys guard all three.
+    bool GuardsAll() const { return ItemParents && ItemTransfers && PaySumItems; }
 
     // RPO.PARENT_ID, RPO.REMITTANCE_ID and RPOPAYSUM_VALUES.RPOID.
     bool ItemParents = false;

@@ -67,40 +67,49 @@ QString SelectedItems(const QDate& first, const QDate& last) {
 }
 
 // What the engine refuses a single row's delete for, when another client has come between: a
-// row that refers to it (foreign_key, also when the reference waits uncommitted past the lock
-// timeout), a change to it committed since the purge began or still uncommitted when the lock
-// timeout ran out (deadlock, which Firebird 3 reports for both), or a lock on it where the
-// engine reports a time-out or a conflict of its own. The row, with what its block deleted
-// before, is undone and kept; any other failure fails the whole statement.
+// row that refers to it (foreign_key), a change to it committed since the purge began
+// (deadlock, an update conflict), or one still uncommitted, which the deletion, waiting for no
+// lock, meets as a conflict at once (lock_conflict; lock_timeout where a wait ran out). The
+// row, with what its block deleted before, is undone and kept; any other failure fails the
+// whole statement.
 const QString KeptRowCodes = QStringLiteral(
     "gdscode foreign_key, gdscode deadlock, gdscode lock_timeout, gdscode lock_conflict");
 
-// A loop over the rows `selection` yields into `key` (declared as `declaration`) through the
-// cursor `cursor`: `deletes` for each, and the answer of how many went and how many stayed.
-QString ReportingLoop(const QString& declaration, const QString& selection, const QString& key,
+// A loop over the rows `selection` yields into `key`, of the type of `column`, through the
+// cursor `cursor`: `deletes` for each, and the answer of how many went
+// and how many stayed, how many payment sums went with them (`deletes` sets GONE to their
+// number), and the lowest and highest key that went.
+QString ReportingLoop(const QString& column, const QString& selection, const QString& key,
                       const QString& cursor, const QString& deletes) {
-    return QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
-                          "variable ") +
-           declaration + QStringLiteral("; begin DELETED = 0; KEPT = 0; for ") + selection +
-           QStringLiteral(" into :") + key + QStringLiteral(" as cursor ") + cursor +
-           QStringLiteral(" do begin ") + deletes +
-           QStringLiteral(" DELETED = DELETED + 1; when ") + KeptRowCodes +
-           QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
+    const QString keyType = QStringLiteral(" type of column ") + column;
+    return QStringLiteral("execute block returns (DELETED integer, KEPT integer, SUMS integer, "
+                          "LOWEST") +
+           keyType + QStringLiteral(", HIGHEST") + keyType +
+           QStringLiteral(") as declare variable ") + key + keyType +
+           QStringLiteral("; declare variable GONE integer; begin DELETED = 0; KEPT = 0; SUMS = "
+                          "0; for ") +
+           selection + QStringLiteral(" into :") + key + QStringLiteral(" as cursor ") + cursor +
+           QStringLiteral(" do begin GONE = 0; ") + deletes +
+           QStringLiteral(" DELETED = DELETED + 1; SUMS = SUMS + GONE; if (LOWEST is null or ") +
+           key + QStringLiteral(" < LOWEST) then LOWEST = ") + key +
+           QStringLiteral("; if (HIGHEST is null or ") + key +
+           QStringLiteral(" > HIGHEST) then HIGHEST = ") + key + QStringLiteral("; when ") +
+           KeptRowCodes + QStringLiteral(" do KEPT = KEPT + 1; end suspend; end");
 }
 
 // Deletes through the cursor, so each item costs one fetch of the range's scan, and its
 // payment sums one lookup by their key. The inner block has no handler of its own, so a
 // refusal undoes it whole, payment sums included, before the outer one counts the item kept.
 QString ItemLoop(const QDate& first, const QDate& last) {
-    return ReportingLoop(QStringLiteral("ITEM_ID type of column RPO.ID"),
-                         SelectedItems(first, last), QStringLiteral("ITEM_ID"),
-                         QStringLiteral("ITEMS"),
+    return ReportingLoop(QStringLiteral("RPO.ID"), SelectedItems(first, last),
+                         QStringLiteral("ITEM_ID"), QStringLiteral("ITEMS"),
                          QStringLiteral("begin delete from RPOPAYSUM_VALUES where RPOID = "
-                                        ":ITEM_ID; delete from RPO where current of ITEMS; end"));
+                                        ":ITEM_ID; GONE = ROW_COUNT; delete from RPO where "
+                                        "current of ITEMS; end"));
 }
 
 QString TransferLoop(const QDate& first, const QDate& last) {
-    return ReportingLoop(QStringLiteral("TRANSFER_ID type of column REMITTANCE.ID"),
+    return ReportingLoop(QStringLiteral("REMITTANCE.ID"),
                          QStringLiteral("select ID from REMITTANCE where ") +
                              RemittanceRangeCondition(first, last),
                          QStringLiteral("TRANSFER_ID"), QStringLiteral("TRANSFERS"),

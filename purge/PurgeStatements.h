@@ -21,6 +21,9 @@ QString RemittanceCountQuery(const QDate& first, const QDate& last);
 // Both counts in one row, as idc and idc1, for a single round trip.
 QString RangeCountsQuery(const QDate& first, const QDate& last);
 
+// The columns of a loop's answer: DELETED, KEPT, SUMS, LOWEST, HIGHEST.
+inline constexpr int LoopAnswerColumns = 5;
+
 // Which table a delete removes rows from.
 enum class PurgedTable { PaySums, Items, Transfers };
 
@@ -28,11 +31,12 @@ struct PurgeStatement {
     QString Text;
     // The tables it removes rows from, in the order it first reaches them.
     std::vector<PurgedTable> Tables;
-    // A loop that answers with one row (TIBQuery::ExecSQLReturning reads it in the call that
-    // runs it): how many rows of its last table it deleted (DELETED) and how many selected ones
-    // it kept (KEPT), each with what depends on it, because another client had changed them,
-    // still held them when the lock timeout ran out, or had come to refer to them; otherwise a
-    // statement that returns nothing.
+    // A loop that answers with one row of LoopAnswerColumns (TIBQuery::ExecSQLReturning reads
+    // it in the call that runs it): how many rows of its last table it deleted (DELETED) and
+    // how many selected ones it kept (KEPT), each with what depends on it, because another
+    // client had changed them, still held them, or had come to refer to them; how many payment sums
+    // went with the deleted items (SUMS); the lowest and highest key deleted (LOWEST, HIGHEST, none
+    // when nothing went). Otherwise a statement that returns nothing.
     bool Reports = false;
 };
 

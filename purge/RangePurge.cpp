@@ -5,9 +5,9 @@
 #include "purge/ConnectDatabase.h"
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/DeletionSteps.h"
+#include "purge/ECountsChanged.h"
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
-#include "purge/HostReferences.h"
 #include "purge/PurgeLock.h"
 
 #include <QScopeGuard>
@@ -32,14 +32,16 @@ QString RangePurge::Deletion::KeptSummary() const {
         .arg(kept);
 }
 
+// A snapshot that waits for no row: a row another client holds uncommitted makes its delete fail
+// at once, and the loop keeps the row, as it keeps one changed since the snapshot began.
+// Waiting would only hold up the deletion, and with it everyone who touches a row it has
+// deleted, for a holder that may keep its transaction open for hours.
 void RangePurge::Prepare(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query) {
     database.LoginPrompt = false;
     database.DefaultTransaction = &transaction;
     transaction.DefaultDatabase = &database;
-    // The server's own defaults (concurrency, write, wait), the wait bounded.
-    for (const char* option : {"concurrency", "write", "wait"})
+    for (const char* option : {"concurrency", "write", "nowait"})
         transaction.Params.Add(QString::fromLatin1(option));
-    transaction.Params.Add(QStringLiteral("lock_timeout=%1").arg(LockTimeoutSeconds));
     query.Database = &database;
     query.Transaction = &transaction;
 }
@@ -63,20 +65,52 @@ void RangePurge::Connect() {
     ConnectDatabase(database, login.File, login.Login, login.Password);
 }
 
-bool RangePurge::OpenForDeletion() {
+bool RangePurge::TryConnect(PartialCounts& counted) {
     try {
         Connect();
-        // Asked now, while the user reads the question, not once the deletion is under way.
-        static_cast<void>(database.ServerVersion());
-        // The embedded engine opens a file at once, and while it is open no other program may
-        // open it: the user may take his time to answer.
-        if (!database.Remote())
-            database.SetConnected(false);
-        return true;
-    } catch (const Exception&) {
-        CloseSilently();
+    } catch (const Exception& error) {
+        counted.OpenFailure = AdvisedMessage(error);
         return false;
     }
+    counted.Opened = true;
+    return true;
+}
+
+// Counted in the transaction that is to delete, so that its snapshot, not another one, holds
+// what the question names. The separate deletes reserve their tables for the whole deletion,
+// which others must not wait for while the question stands: they count again once answered.
+bool RangePurge::CountForDeletion(const QDate& first, const QDate& last,
+                                  RunCancellation& cancellation, WorkProgress& progress,
+                                  PartialCounts& counted) {
+    begun.reset();
+    progress.SetStep(ConnectStep);
+    AbandonedRunGuard guard(database, transaction, query, cancellation);
+    if (!TryConnect(counted))
+        return false;
+    cancellation.Check();
+    progress.SetStep(CountsStep);
+    const PurgeForm form = PurgeFormFor(database.ServerVersion());
+    BeginDeletion(first, last, form, {}, progress);
+    counted.Items = begun->Snapshot.Counts.Items;
+    counted.Transfers = begun->Snapshot.Counts.Transfers;
+    if (form == PurgeForm::SeparateDeletes) {
+        begun.reset();
+        transaction.Rollback();
+    }
+    guard.Finish();
+    return true;
+}
+
+void RangePurge::LetOthersOpenTheFile() noexcept {
+    try {
+        if (!database.Connected() || database.Remote())
+            return;
+    } catch (const Exception&) {
+        // A connection that cannot tell is given up all the same.
+    }
+    begun.reset();
+    transaction.RollbackSilently();
+    CloseSilently();
 }
 
 // A connection held open while the user answered may have been dropped meanwhile, as an idle
@@ -117,12 +151,14 @@ void RangePurge::CloseSilently() noexcept {
     }
 }
 
-bool RangePurge::TestConnection() {
+bool RangePurge::TestConnection(QString* failure) {
     try {
         Connect();
         database.SetConnected(false);
         return true;
-    } catch (const Exception&) {
+    } catch (const Exception& error) {
+        if (failure)
+            *failure = AdvisedMessage(error);
         return false;
     }
 }
@@ -134,12 +170,8 @@ bool RangePurge::CountSelectedRecords(const QDate& first, const QDate& last,
     progress.SetStep(ConnectStep);
     // A count that fails leaves neither the connection nor its transaction open.
     AbandonedRunGuard guard(database, transaction, query, cancellation);
-    try {
-        Connect();
-    } catch (const Exception&) {
+    if (!TryConnect(counted))
         return false;
-    }
-    counted.Opened = true;
     cancellation.Check();
     progress.SetStep(CountsStep);
     query.Close();
@@ -160,40 +192,53 @@ bool RangePurge::CountSelectedRecords(const QDate& first, const QDate& last,
 // whole run, so no item loses its payment sums without being deleted itself; once the commit
 // has succeeded the deletion is done, whatever becomes of the connection.
 //
-// Another client keeps working meanwhile. The deletion's snapshot sees none of its changes, so
-// a row it has changed since, or still holds, makes the engine refuse that row's delete, and
-// the loop keeps the row. A row that newly refers to a deleted one is stopped by the host's
-// foreign key, where there is one: refused while the purge runs, or refusing the purge's delete
-// of the row it names, which the loop keeps. Where there is none, nothing in the engine would
-// meet it, so the tables it would be written to are reserved for the whole purge: writers of
-// them wait until it ends, and it begins once those at work have ended.
+// Another client keeps working meanwhile, and nobody waits for the purge but for a row it has
+// deleted. The deletion's snapshot sees none of their changes, so a row changed since, or still
+// held, makes the engine refuse that row's delete, and the loop keeps the row. A row that newly
+// refers to a deleted one is stopped by the host's foreign key, where there is one: refused
+// while the purge runs, or refusing the purge's delete of the row it names, which the loop
+// keeps. Where there is none, nothing a client can ask of the engine would stop it without
+// stopping every writer, so such references are looked for once the deletion has committed,
+// and told.
 RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const QDate& last,
-                                                       Counts expected,
-                                                       RunCancellation& cancellation,
+                                                       Counts named, RunCancellation& cancellation,
                                                        WorkProgress& progress) {
     const PurgeLock lock(login.File);
     progress.SetStep(ConnectStep);
     AbandonedRunGuard guard(database, transaction, query, cancellation);
-    DeletionSteps steps(progress, {expected.Items, expected.Transfers});
+    DeletionSteps steps(progress, {named.Items, named.Transfers});
     // Beside the deletion's connection, from the start where that was open already, else once
     // it has opened: the server then opens the file for neither while the other waits for it.
     std::optional<DeletionProgressMonitor> monitor;
     if (database.Connected())
         Watch(monitor, steps);
-    if (BeginCounting(cancellation))
+    if (BeginCounting(cancellation)) {
+        begun.reset();
         Watch(monitor, steps);
-    const PurgeForm form = PurgeFormFor(database.ServerVersion());
-    StartPurgeTransaction(TablesToReserve(form), progress);
-    Deletion deletion = RunDeletes(first, last, form, steps, cancellation);
+    }
+    if (!HoldsDeletionOf(first, last)) {
+        const PurgeForm form = PurgeFormFor(database.ServerVersion());
+        BeginDeletion(first, last, form, TablesToReserve(form), progress);
+        const Counts now = begun->Snapshot.Counts;
+        if (now.Items > named.Items || now.Transfers > named.Transfers) {
+            monitor.reset();
+            KeepForTheNextAnswer(guard);
+            throw ECountsChanged(now);
+        }
+    }
+    const PurgeForm form = begun->Form;
+    Deletes deletes = RunDeletes(first, last, form, steps, cancellation);
     // No reading may come after the last word.
     monitor.reset();
+    Deletion& deletion = deletes.Told;
     if (deletion.Deleted)
         steps.End({deletion.Deleted->Items, deletion.Deleted->Transfers});
     cancellation.Check();
     progress.SetStep(CommitStep);
     Commit(cancellation);
     guard.Finish();
-    CountCommitted(first, last, cancellation, progress, deletion);
+    CountCommitted(first, last, cancellation, progress, deletes, deletion);
+    begun.reset();
     try {
         database.SetConnected(false);
     } catch (const Exception&) {
@@ -202,31 +247,57 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     return deletion;
 }
 
+bool RangePurge::HoldsDeletionOf(const QDate& first, const QDate& last) const {
+    return begun && begun->First == first && begun->Last == last && transaction.InTransaction();
+}
+
+void RangePurge::KeepForTheNextAnswer(AbandonedRunGuard& guard) {
+    if (begun->Form != PurgeForm::OneItemLoop || !database.Remote()) {
+        begun.reset();
+        return;
+    }
+    counting.Commit();
+    guard.Finish();
+}
+
+void RangePurge::BeginDeletion(const QDate& first, const QDate& last, PurgeForm form,
+                               const QStringList& reserved, WorkProgress& progress) {
+    begun.reset();
+    StartPurgeTransaction(reserved, progress);
+    begun = BegunDeletion{first, last, form, DeletionSnapshot::Read(query, first, last, form)};
+}
+
 // The separate deletes keep no row alone, so on a server that runs them nothing else may
 // write the three tables meanwhile.
 QStringList RangePurge::TablesToReserve(PurgeForm form) {
     if (form == PurgeForm::SeparateDeletes)
         return {QStringLiteral("RPO"), QStringLiteral("RPOPAYSUM_VALUES"),
                 QStringLiteral("REMITTANCE")};
-    return HostReferences::Read(counter).UnguardedTables();
+    return {};
 }
 
+// A reservation waits for the writers at work on its tables to end, up to the lock timeout.
 void RangePurge::StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress) {
     const TStrings params = transaction.Params;
     const auto restore = qScopeGuard([&] { transaction.Params = params; });
+    if (!reserved.isEmpty()) {
+        transaction.Params.Clear();
+        for (const char* option : {"concurrency", "write", "wait"})
+            transaction.Params.Add(QString::fromLatin1(option));
+        transaction.Params.Add(QStringLiteral("lock_timeout=%1").arg(LockTimeoutSeconds));
+        progress.SetStep(WaitForOthersStep);
+    }
     for (const QString& table : reserved) {
         transaction.Params.Add(QStringLiteral("lock_write=") + table);
         transaction.Params.Add(QStringLiteral("protected"));
     }
-    if (!reserved.isEmpty())
-        progress.SetStep(WaitForOthersStep);
     transaction.StartTransaction();
 }
 
-RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& last, PurgeForm form,
-                                            DeletionSteps& steps,
-                                            const RunCancellation& cancellation) {
-    Deletion deletion;
+RangePurge::Deletes RangePurge::RunDeletes(const QDate& first, const QDate& last, PurgeForm form,
+                                           DeletionSteps& steps,
+                                           const RunCancellation& cancellation) {
+    Deletes deletes;
     Counts deleted;
     bool counted = true;
     for (const PurgeStatement& statement : PurgeStatements(first, last, form)) {
@@ -240,15 +311,19 @@ RangePurge::Deletion RangePurge::RunDeletes(const QDate& first, const QDate& las
             counted = false;
             continue;
         }
-        // DELETED, KEPT, in the one call that runs the loop.
-        const std::vector<qint64> answer = query.ExecSQLReturning(2);
+        // DELETED, KEPT, SUMS, LOWEST, HIGHEST, in the one call that runs the loop.
+        const std::vector<qint64> answer = query.ExecSQLReturning(LoopAnswerColumns);
         const bool transfers = statement.Tables.back() == PurgedTable::Transfers;
         (transfers ? deleted.Transfers : deleted.Items) += static_cast<int>(answer[0]);
-        (transfers ? deletion.Kept.Transfers : deletion.Kept.Items) += static_cast<int>(answer[1]);
+        (transfers ? deletes.Told.Kept.Transfers : deletes.Told.Kept.Items) +=
+            static_cast<int>(answer[1]);
+        deletes.Told.DeletedPaySums += static_cast<int>(answer[2]);
+        if (answer[0] > 0)
+            (transfers ? deletes.Transfers : deletes.Items).Take({answer[3], answer[4]});
     }
     if (counted)
-        deletion.Deleted = deleted;
-    return deletion;
+        deletes.Told.Deleted = deleted;
+    return deletes;
 }
 
 // A commit the server refused leaves the transaction to roll back; one whose answer the
@@ -275,7 +350,7 @@ void RangePurge::Commit(RunCancellation& cancellation) {
 // The deletion stands whatever becomes of its counts.
 void RangePurge::CountCommitted(const QDate& first, const QDate& last,
                                 const RunCancellation& cancellation, WorkProgress& progress,
-                                Deletion& deletion) {
+                                const Deletes& deletes, Deletion& deletion) {
     try {
         progress.SetStep(RemainingCountStep);
         cancellation.Check();
@@ -284,6 +359,11 @@ void RangePurge::CountCommitted(const QDate& first, const QDate& last,
         counter.SQL.Add(RangeCountsQuery(first, last));
         // Both counts, in the one call that runs the select.
         const std::vector<qint64> counts = counter.ExecSQLReturning(2);
+        const DeletionSnapshot& snapshot = begun->Snapshot;
+        if (begun->Form == PurgeForm::OneItemLoop && !snapshot.References.GuardsAll())
+            deletion.Orphans =
+                LeftReferences::Find(counter, snapshot.References, deletes.Items, deletes.Transfers,
+                                     snapshot.OldestActive, database.ServerVersion());
         counting.Commit();
         deletion.Remaining = Counts{static_cast<int>(counts[0]), static_cast<int>(counts[1])};
     } catch (const Exception&) {

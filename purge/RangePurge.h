@@ -5,7 +5,10 @@
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/DatabaseLogin.h"
+#include "purge/DeletionSnapshot.h"
+#include "purge/LeftReferences.h"
 #include "purge/PurgeStatements.h"
+#include "purge/RangeCounts.h"
 #include "purge/RunCancellation.h"
 
 #include <QDate>
@@ -13,29 +16,28 @@
 #include <QStringList>
 #include <optional>
 
+class AbandonedRunGuard;
 class DeletionProgressMonitor;
 class DeletionSteps;
 
 // The purge's work on the host database, on the connection components it is given: whether
 // the database opens, the counts of what a range would delete, and the deletion. It runs
 // wherever its caller puts it (the window's worker thread, the command line), touches no
-// screen, and tells its steps and progress to the WorkProgress it is handed.
+// screen, and tells its steps and progress to the WorkProgress it is handed. One object serves
+// one action: the counts its question names and the deletion that follows the answer.
 class RangePurge {
 public:
-    // How long a statement waits for a row another client keeps locked before it gives up.
-    // The server's default is to wait forever, which would leave the user waiting.
+    // How long the separate deletes of an older server wait for others' writers to end before
+    // they give up. The server's default is to wait forever, which would leave the user waiting.
     static constexpr int LockTimeoutSeconds = 20;
 
-    struct Counts {
-        int Items = 0;
-        int Transfers = 0;
-
-        bool operator==(const Counts&) const = default;
-    };
+    using Counts = RangeCounts;
     // What a count has learnt so far, kept whatever ends it: whether the database opened, and
-    // the counts once read.
+    // why not, and the counts once read.
     struct PartialCounts {
         bool Opened = false;
+        // The failure that kept the database from opening, as the user is told it.
+        QString OpenFailure;
         std::optional<int> Items;
         std::optional<int> Transfers;
     };
@@ -44,8 +46,10 @@ public:
         // As the loops count them; none where the deletes are separate statements, which count
         // nothing (servers before Firebird 2.5).
         std::optional<Counts> Deleted;
+        // The payment sums that went with the deleted items, as the loops count them.
+        int DeletedPaySums = 0;
         // Selected rows left where they were, with what depends on them, because another
-        // client changed them, held them past the lock timeout or came to refer to them.
+        // client changed them, held them or came to refer to them.
         Counts Kept;
         // Read once the deletion had committed, others' rows included; none when that read
         // failed or was stopped, the deletion standing all the same.
@@ -53,6 +57,9 @@ public:
         // Whether that read failed other than by the user's stop, so that a count afresh, on a
         // connection of its own, may still tell them.
         bool CountFailed = false;
+        // What others came to refer to among the deleted rows while the deletion ran, where the
+        // host's keys could not stop them.
+        LeftReferences Orphans;
 
         // "Удалено РПО: N, переводов: M. Оставлены …: K." when rows were kept; else empty.
         QString KeptSummary() const;
@@ -67,39 +74,71 @@ public:
     RangePurge& operator=(const RangePurge&) = delete;
 
     // Whether the database opens and closes again with the login; never throws a failure of
-    // the library's family.
-    bool TestConnection();
-    // Opens the database for a deletion the user has still to confirm, with what the deletion
-    // will ask of the server; false, the connection closed, when it cannot be opened. A
-    // server's connection stays open for DeleteSelectedRecords, or until the caller closes it;
-    // the embedded engine's is closed again, a connection test.
-    bool OpenForDeletion();
+    // the library's family. Where it does not, `failure`, when given, gets why, as the user is
+    // told it.
+    bool TestConnection(QString* failure = nullptr);
     // Counts the range; false, with nothing counted, when the database cannot be opened. Its
     // opening is the connection test: none comes before it. Raises what a count raises; a stop
-    // leaves the connection closed and nothing open.
+    // leaves the connection closed and nothing open. A connection left open by this object's
+    // last step is counted on as it is.
     bool CountSelectedRecords(const QDate& first, const QDate& last, RunCancellation& cancellation,
                               WorkProgress& progress, PartialCounts& counted);
+    // The counts a deletion's question names, read at the question: in the transaction that is
+    // to delete them, left open on its connection for DeleteSelectedRecords, so that what the
+    // user agrees to is what goes. False, the connection closed, when the database cannot be
+    // opened.
+    bool CountForDeletion(const QDate& first, const QDate& last, RunCancellation& cancellation,
+                          WorkProgress& progress, PartialCounts& counted);
+    // The embedded engine keeps every other program from a file it has open: while the user
+    // takes his time to answer, the deletion's connection to it is closed again. Through a
+    // server it stays. Never throws.
+    void LetOthersOpenTheFile() noexcept;
     // Deletes the range in one transaction and counts what remains of it once that has
-    // committed. `expected` is what the confirmation named, which the progress counts on.
-    // What fails or is stopped before the commit has ended deletes nothing; a commit whose
+    // committed. `named` is what the question named, which the progress counts on. Works in the
+    // transaction CountForDeletion left open; one it must begin afresh counts first, and when
+    // its snapshot holds more rows than named, it deletes nothing and raises ECountsChanged
+    // with the new counts, the new transaction kept for the next answer where a server holds
+    // it. What fails or is stopped before the commit has ended deletes nothing; a commit whose
     // end the connection lost raises EDeletionInDoubt. Refuses, before it begins, while
-    // another run of the user deletes from the same database (PurgeLock). It works on the
-    // connection OpenForDeletion left open, else on one it opens.
-    Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, Counts expected,
+    // another run of the user deletes from the same database (PurgeLock).
+    Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, Counts named,
                                    RunCancellation& cancellation, WorkProgress& progress);
 
 private:
+    // The deletion's transaction, begun and counted for the range.
+    struct BegunDeletion {
+        QDate First;
+        QDate Last;
+        PurgeForm Form = PurgeForm::OneItemLoop;
+        DeletionSnapshot Snapshot;
+    };
+    // What the loops answered.
+    struct Deletes {
+        Deletion Told;
+        DeletedKeys Items;
+        DeletedKeys Transfers;
+    };
+
     void Connect();
+    // Connects; false, the failure noted, when it cannot.
+    bool TryConnect(PartialCounts& counted);
     bool BeginCounting(const RunCancellation& cancellation);
     void Watch(std::optional<DeletionProgressMonitor>& monitor, DeletionSteps& steps);
     void CloseSilently() noexcept;
-    QStringList TablesToReserve(PurgeForm form);
+    // Begins the deletion's transaction and reads its snapshot.
+    void BeginDeletion(const QDate& first, const QDate& last, PurgeForm form,
+                       const QStringList& reserved, WorkProgress& progress);
+    bool HoldsDeletionOf(const QDate& first, const QDate& last) const;
+    // Where a server holds the deletion's new transaction it stays for the next answer; else it
+    // goes.
+    void KeepForTheNextAnswer(AbandonedRunGuard& guard);
+    static QStringList TablesToReserve(PurgeForm form);
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
-    Deletion RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,
-                        const RunCancellation& cancellation);
+    Deletes RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,
+                       const RunCancellation& cancellation);
     void Commit(RunCancellation& cancellation);
     void CountCommitted(const QDate& first, const QDate& last, const RunCancellation& cancellation,
-                        WorkProgress& progress, Deletion& deletion);
+                        WorkProgress& progress, const Deletes& deletes, Deletion& deletion);
 
     TIBDatabase& database;
     TIBTransaction& transaction;
@@ -108,4 +147,5 @@ private:
     // The counts after a deletion, on the same connection.
     TIBTransaction counting{nullptr};
     TIBQuery counter{nullptr};
+    std::optional<BegunDeletion> begun;
 };

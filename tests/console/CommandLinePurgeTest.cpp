@@ -14,6 +14,7 @@
 #include "tests/faults/RunningStatementWatch.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/forms/TableRows.h"
+#include "tests/platform/ibx/DeletionGate.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/FixedClock.h"
 #include "tests/support/HeldRow.h"
@@ -346,21 +347,20 @@ INSTANTIATE_TEST_SUITE_P(Codes, CommandLineExit, testing::ValuesIn(ExitCases),
                              return info.param.name;
                          });
 
-// Another client holds one of the selected items longer than the deletion waits for it: the
-// item stays, with its payment sum, the rest goes, and the log says why, the wait included.
+// Another client holds one of the selected items: the deletion waits for nothing, the item
+// stays, with its payment sum, the rest goes, and the log says why.
 TEST_F(CommandLine, AHeldRowStaysAndTheRestGoes) {
     UseTricky(Reach::Firebird3Server);
     QProcess holder;
     ASSERT_NO_FATAL_FAILURE(
         HoldRow(holder, database, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
     const auto outcome = Run(With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
+    // Over while the holder still holds the item.
+    EXPECT_EQ(holder.state(), QProcess::Running);
     holder.kill();
     holder.waitForFinished();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
-    // Among the plain lines of its progress, stopped at item 160.
-    EXPECT_TRUE(outcome.err.contains(QStringLiteral(
-        "Ожидание: записи заняты другим пользователем базы данных Удалено 8 из 13\n")))
-        << outcome.err.toStdString();
+    EXPECT_FALSE(outcome.err.contains(QStringLiteral("Ожидание"))) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.endsWith(
         QStringLiteral("Удалено РПО: 9, переводов: 4. Оставлены записи, с которыми в это время "
                        "работали другие пользователи: 1.\n")))
@@ -426,24 +426,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, CommandLineSignal,
                                     ReachName(info.param.reach);
                          });
 
-// The deletion waits for an item another client holds: the stop reaches the statement that
-// waits, which the server would otherwise hold for its lock timeout.
-TEST_F(CommandLine, ATerminationSignalStopsADeletionThatWaitsForALockedRow) {
+// The deletion stands still at item 160: the stop reaches the statement that runs, which the
+// server would otherwise go on with until the gate opened.
+TEST_F(CommandLine, ATerminationSignalStopsADeletionInTheMiddleOfItsStatement) {
     UseTricky(Reach::Firebird3Server);
-    QProcess holder;
-    ASSERT_NO_FATAL_FAILURE(
-        HoldRow(holder, database, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
+    DeletionGate gate(database, QStringLiteral("RPO"), 160, testserver::User(),
+                      testserver::Password());
     QProcess run;
     const bool waiting =
         RunningStatementWatch::SeenAfter(database, QStringLiteral("execute block "), [&] {
             program->Start(run, With(QStringLiteral("--delete"), {QStringLiteral("--yes")}));
         });
-    ASSERT_TRUE(waiting) << "the deletion never waited for the held item";
+    ASSERT_TRUE(waiting) << "the deletion never reached item 160";
     run.terminate();
     EXPECT_TRUE(run.waitForFinished(5000)) << "not stopped within the bound";
     EXPECT_EQ(run.exitCode(), 3) << run.readAllStandardError().toStdString();
-    holder.kill();
-    holder.waitForFinished();
+    gate.Open();
     EXPECT_EQ(Rows(), TableRows::AllTricky());
 }
 

@@ -124,10 +124,11 @@ TEST_P(WindowAndCommandLine, TheWindowIsRefusedWhileTheCommandLineDeletes) {
         Environment(), dir.path());
     ASSERT_TRUE(commandLine.WaitFor(QStringLiteral("(да/нет): ").toUtf8()))
         << commandLine.Output().toStdString();
-    AnswerMessageBox(QMessageBox::Yes);
+    // Refused before anything is asked: the first box is the refusal.
     const auto error = AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     ASSERT_TRUE(error->Shown);
+    EXPECT_FALSE(Application->HasPendingAnswers());
     EXPECT_EQ(error->Text,
               QStringLiteral("Удаление из этой базы данных уже идёт: его ведёт другой запуск "
                              "программы (процесс %1), в окне или из командной строки.\n"

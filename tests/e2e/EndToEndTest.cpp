@@ -5,8 +5,8 @@
 #include "tests/e2e/XDisplay.h"
 #include "tests/faults/RunningStatementWatch.h"
 #include "tests/faults/SilentListener.h"
+#include "tests/platform/ibx/DeletionGate.h"
 #include "tests/support/FirebirdFixture.h"
-#include "tests/support/HeldRow.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SlowWork.h"
 #include "tests/support/TcpRelay.h"
@@ -433,17 +433,15 @@ TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
     EXPECT_TRUE(errors.contains(Ini() + QStringLiteral(" больше 1 МБ"))) << errors.toStdString();
 }
 
-// Another client holds one of the selected items, so the deletion waits through the loopback
-// server, its progress window over the main window, while `end` asks the program to end; that
-// stops the deletion at once.
+// The deletion stands still at item 160, through the loopback server, its progress window over
+// the main window, while `end` asks the program to end; that stops the deletion at once.
 void EndToEnd::EndDuringADeletion(const std::function<void(unsigned long window)>& end) {
     ASSERT_TRUE(testserver::Answers());
     const QString served = CreateServerDatabase(dir.filePath(QStringLiteral("served.fdb")),
                                                 FixtureScript(QStringLiteral("tricky")));
     WriteIni(served, testserver::User(), testserver::Password());
-    QProcess holder;
-    ASSERT_NO_FATAL_FAILURE(
-        HoldRow(holder, served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
+    DeletionGate gate(served, QStringLiteral("RPO"), 160, testserver::User(),
+                      testserver::Password());
     const unsigned long window = Start();
     ASSERT_NE(window, 0u);
     display->Click(window, Date2DayX, Date2DayY);
@@ -455,11 +453,11 @@ void EndToEnd::EndDuringADeletion(const std::function<void(unsigned long window)
             ConfirmDeletion(window, QStringLiteral("Return"));
         });
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waiting) << "the deletion never waited for the held item";
+    ASSERT_TRUE(waiting) << "the deletion never reached item 160";
     // Past the half second after which the progress window shows.
     QThread::msleep(1000);
     end(window);
-    // Not stopped, it would wait for the item until its lock timeout, 20 seconds.
+    // Not stopped, it would stand until the gate opens by itself.
     ASSERT_TRUE(process.waitForFinished(10000)) << "the request did not stop the deletion";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
@@ -467,8 +465,7 @@ void EndToEnd::EndDuringADeletion(const std::function<void(unsigned long window)
     EXPECT_TRUE(ini.contains(QStringLiteral("Data2=30.01.2013"))) << ini;
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << ini;
 
-    holder.kill();
-    holder.waitForFinished();
+    gate.Open();
     EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPO order by ID")),
               tricky::AllRpo);
     EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPOPAYSUM_VALUES order by ID")),
@@ -505,7 +502,7 @@ TEST_F(EndToEnd, AMainWindowDestroyedDuringADeletionRollsItBackAndEndsTheOrdinar
 }
 
 // The network stops answering as the deletion opens its second connection (the progress
-// monitor's beside its own), while another client holds one of the selected items. Closed,
+// monitor's beside its own), while the deletion stands still at one of the selected items. Closed,
 // the window stops the deletion; the process ends within two seconds of its window, though the
 // client library still waits there for a server that never answers, and every row stays.
 TEST_F(EndToEnd, ANetworkFallingSilentAsTheDeletionConnectsKeepsNoProcessAfterItsWindow) {
@@ -515,9 +512,8 @@ TEST_F(EndToEnd, ANetworkFallingSilentAsTheDeletionConnectsKeepsNoProcessAfterIt
     TcpRelay relay(testserver::Port());
     WriteIni(QStringLiteral("localhost/%1:%2").arg(relay.Port()).arg(path), testserver::User(),
              testserver::Password());
-    QProcess holder;
-    ASSERT_NO_FATAL_FAILURE(
-        HoldRow(holder, served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160")));
+    DeletionGate gate(served, QStringLiteral("RPO"), 160, testserver::User(),
+                      testserver::Password());
     const unsigned long window = Start();
     ASSERT_NE(window, 0u);
     ASSERT_FALSE(SettledStatusLine(window).isNull());
@@ -540,8 +536,7 @@ TEST_F(EndToEnd, ANetworkFallingSilentAsTheDeletionConnectsKeepsNoProcessAfterIt
     EXPECT_EQ(process.exitCode(), 0);
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("Pass=sbx1:"))) << "settings not saved on the way out";
-    holder.kill();
-    holder.waitForFinished();
+    gate.Open();
     EXPECT_EQ(QueryIntegers(served, QStringLiteral("select ID from RPO order by ID")),
               tricky::AllRpo);
 }

@@ -12,7 +12,7 @@
 #include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
-#include "tests/platform/ibx/HeldLock.h"
+#include "tests/platform/ibx/DeletionGate.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/SlowWork.h"
@@ -184,13 +184,13 @@ protected:
 
     void ExpectEveryRow() {
         relay.reset();
-        lock.reset();
+        gate.reset();
         EXPECT_EQ(TableRows::Of(served), TableRows::AllTricky());
     }
 
     QString served;
     std::optional<TcpRelay> relay;
-    std::optional<HeldLock> lock;
+    std::optional<DeletionGate> gate;
 };
 
 class StalledNetwork : public StalledNetworkFixture, public testing::WithParamInterface<Reach> {
@@ -205,13 +205,12 @@ protected:
     static StopBy Way() { return std::get<StopBy>(GetParam()); }
 };
 
-// The delete waits for an item another client holds when the network goes quiet: the stop
-// can reach the server no more.
+// The deletion stands still at an item when the network goes quiet: the stop can reach the
+// server no more.
 TEST_P(StalledDeletion, InItsStatementsStopsAndDeletesNothing) {
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
-    lock.emplace(served, QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160"),
-                 testserver::User(), testserver::Password());
+    gate.emplace(served, QStringLiteral("RPO"), 160, testserver::User(), testserver::Password());
     std::optional<MessageBoxWatch> boxes;
     const ProgressWatch stop(ItemsStep, [&](TProgressDialog& dialog) {
         QTest::qWait(300);

@@ -44,7 +44,10 @@ TEST_F(MainWindow, WithoutDataIniStartsWithDefaultsAndWritesEveryKeyOnClose) {
     CreateWindows();
     EXPECT_EQ(form1->Settings->File, SettingsFile::DefaultDatabaseFile());
     EXPECT_EQ(form1->Label1->Caption(), SettingsFile::DefaultDatabaseFile());
-    EXPECT_EQ(form1->Label1->Hint(), SettingsFile::DefaultDatabaseFile());
+    // The path, then why it does not open.
+    EXPECT_TRUE(form1->Label1->Hint().startsWith(SettingsFile::DefaultDatabaseFile() +
+                                                 QStringLiteral("\n\nСервер базы данных")))
+        << form1->Label1->Hint().toStdString();
     EXPECT_EQ(form1->Settings->Login, QStringLiteral("sysdba"));
     EXPECT_TRUE(form1->Settings->Pass.isEmpty());
     EXPECT_EQ(form1->Date1->Date(), FixedClock::TestToday());
@@ -248,12 +251,25 @@ TEST_F(MainWindow, AReversedRangeIsRefusedAndDeletesNothing) {
     EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
 }
 
-TEST_F(MainWindow, ConfirmationNamesBothCountsAndDatesAndNoKeepsEverything) {
+// Another client adds rows after the window counted: the question names what the range holds
+// when it is asked, 120 items and 45 transfers, and the status line shows the same.
+TEST_F(MainWindow, ConfirmationNamesTheCountsAtTheQuestionAndNoKeepsEverything) {
     const QString database = TrickyDatabase();
     WriteIniFor(database);
     CreateWindows();
-    form1->RpoCount = 120;
-    form1->RemittanceCount = 45;
+    ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
+    RunScript(database,
+              QStringLiteral("set term ^ ;\n"
+                             "execute block as declare n integer = 0; begin\n"
+                             "  while (n < 110) do begin\n"
+                             "    insert into RPO values (1000 + :n, '20.01.2013 12:00', "
+                             "'X', 1, null, null); n = n + 1; end\n"
+                             "  n = 0;\n"
+                             "  while (n < 42) do begin\n"
+                             "    insert into REMITTANCE values (1000 + :n, '21.01.2013', "
+                             "1.00, null); n = n + 1; end\n"
+                             "end^\nset term ; ^\n"));
+    const TableRows before = TableRows::Of(database);
     const auto seen = AnswerMessageBox(QMessageBox::No);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     ASSERT_TRUE(seen->Shown);
@@ -264,7 +280,8 @@ TEST_F(MainWindow, ConfirmationNamesBothCountsAndDatesAndNoKeepsEverything) {
     EXPECT_EQ(seen->Icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen->Buttons.size(), 2);
     EXPECT_EQ(form1->Label4->Caption(), Counts(120, 45));
-    EXPECT_EQ(TableRows::Of(database), AllTrickyRows);
+    EXPECT_EQ(TableRows::Of(database), before);
+    EXPECT_FALSE(form1->IBDatabase1->Connected());
 }
 
 // Keyboard alone: Enter on the focused delete button asks, and the gear, which takes no focus,
@@ -346,9 +363,9 @@ TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
 
-// A row another client holds past the lock timeout stays, with its payment sum; the rest
-// goes, and the user is told how many stayed and why.
-TEST_F(MainWindow, ARowHeldByAnotherClientPastTheLockTimeoutStaysAndTheRestGoes) {
+// A row another client holds stays, with its payment sum, without the deletion waiting for it;
+// the rest goes, and the user is told how many stayed and why.
+TEST_F(MainWindow, ARowHeldByAnotherClientStaysAtOnceAndTheRestGoes) {
     const QString database = TrickyDatabase();
     WriteIniFor(database);
     CreateWindows();
@@ -368,13 +385,13 @@ TEST_F(MainWindow, ARowHeldByAnotherClientPastTheLockTimeoutStaysAndTheRestGoes)
     QElapsedTimer waited;
     waited.start();
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
-    const qint64 seconds = waited.elapsed() / 1000;
+    // A wait for the item, up to the lock timeout an older form of the deletion took, would show;
+    // the deletion of the fixture's few rows is over long before.
+    EXPECT_LT(waited.elapsed(), RangePurge::LockTimeoutSeconds * 1000 / 2);
     ASSERT_TRUE(told->Shown);
     EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 9, переводов: 4. Оставлены записи, с "
                                          "которыми в это время работали другие пользователи: 1."));
     EXPECT_EQ(told->Icon, QMessageBox::Information);
-    EXPECT_GE(seconds, RangePurge::LockTimeoutSeconds - 1);
-    EXPECT_LT(seconds, RangePurge::LockTimeoutSeconds + 10);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     // Item 160 is still selectable, so the range counts it.
     EXPECT_EQ(form1->Label4->Caption(), Counts(3, 0));

@@ -12,7 +12,8 @@
 #include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
 #include "tests/forms/WindowFixture.h"
-#include "tests/platform/ibx/HeldLock.h"
+#include "tests/platform/ibx/DeletionGate.h"
+#include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/KeyHold.h"
 #include "tests/support/Keyboard.h"
@@ -39,7 +40,8 @@ using namespace firebird;
 namespace concurrent = firebird::concurrent;
 
 const QString ItemsStep = QStringLiteral("Удаление РПО…");
-const QString LockItem = QStringLiteral("update RPO set MASS = MASS + 1 where ID = 160");
+// The deletion stops before item 160, the ninth of the range it meets.
+constexpr qint64 GateItem = 160;
 
 QString Counts(int items, int transfers) {
     return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
@@ -82,7 +84,10 @@ protected:
         WriteIniFor(database, user, password);
     }
 
-    void LockRow(const QString& statement) { lock.emplace(database, statement, user, password); }
+    // Stops the deletion before it deletes row `id` of `table`, until the gate opens.
+    void HoldAt(const QString& table, qint64 id) {
+        gate.emplace(database, table, id, user, password);
+    }
 
     // Presses "Удалить", answers Yes, and returns how long the handler took; `told`, if
     // given, gets the message box that follows.
@@ -99,14 +104,14 @@ protected:
     QString database;
     QString user = QStringLiteral("SYSDBA");
     QString password;
-    std::optional<HeldLock> lock;
+    std::optional<DeletionGate> gate;
 };
 
 TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns) {
     UseTricky(Reach::Embedded);
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
-    LockRow(LockItem);
+    HoldAt(QStringLiteral("RPO"), GateItem);
     const PaintCount paints(form1.get());
     int ticks = 0;
     QTimer ticker;
@@ -130,20 +135,22 @@ TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns
         const int paintedBefore = paints.Count();
         EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count() > paintedBefore; }, 1000))
             << "the window stopped painting";
-        lock->Release();
+        gate->Open();
     });
     DeleteConfirmed();
     ASSERT_TRUE(meanwhile.Seen()) << "the deletion never showed its progress";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
-    lock.reset();
+    gate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
 struct StepCase {
     std::string name;
     Reach reach;
-    const char* lockingStatement;
+    // Where the deletion stops: before it deletes row `id` of `table`.
+    const char* table;
+    qint64 id;
     const char* step;
 };
 
@@ -158,13 +165,13 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     UseTricky(GetParam().reach);
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
-    LockRow(QString::fromUtf8(GetParam().lockingStatement));
+    HoldAt(QString::fromLatin1(GetParam().table), GetParam().id);
     const ProgressWatch cancel(QString::fromUtf8(GetParam().step), PressCancel);
     std::shared_ptr<MessageBoxSeen> told;
     const qint64 took = DeleteConfirmed(&told);
     ASSERT_TRUE(cancel.Seen()) << "the step never showed";
-    // Had the waiting statement not been stopped, it would have gone on until the lock went.
-    EXPECT_LT(took, HeldLock::BoundSeconds * 1000);
+    // Had the waiting statement not been stopped, it would have gone on until the gate opened.
+    EXPECT_LT(took, DeletionGate::BoundSeconds * 1000);
     ASSERT_TRUE(told->Shown);
     EXPECT_EQ(told->Text, QStringLiteral("Удаление отменено, ничего не удалено."));
     EXPECT_EQ(told->Title, QStringLiteral("Удаление ЖТЛ"));
@@ -174,32 +181,25 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     EXPECT_FALSE(form1->IBTransaction1->InTransaction());
 
-    lock.reset();
+    gate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
     StepDayDown(form1->Date2);
     EXPECT_EQ(form1->Label4->Caption(), Counts(8, 2));
 }
 
 // Items and their payment sums go in one loop, the items' step from its start, whether or not
-// a reading of the monitor has come: the payment sum locked is that of item 112, the first the
-// loop meets, so no item has gone yet.
+// a reading of the monitor has come: the payment sum the deletion stops at is that of item 112,
+// the first the loop meets, so no item has gone yet.
 INSTANTIATE_TEST_SUITE_P(
     Steps, ResponsiveWindowCancel,
     ::testing::ValuesIn(OnEveryServer<StepCase>(
-        {StepCase{"PaySums", Reach::Embedded,
-                  "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
+        {StepCase{"PaySums", Reach::Embedded, "RPOPAYSUM_VALUES", 1003, "Удаление РПО…"},
+         StepCase{"Items", Reach::Embedded, "RPO", 160, "Удаление РПО…"},
+         StepCase{"Transfers", Reach::Embedded, "REMITTANCE", 1, "Удаление переводов…"},
+         StepCase{"PaySumsThroughTheServer", Reach::Firebird3Server, "RPOPAYSUM_VALUES", 1003,
                   "Удаление РПО…"},
-         StepCase{"Items", Reach::Embedded, "update RPO set MASS = MASS + 1 where ID = 160",
-                  "Удаление РПО…"},
-         StepCase{"Transfers", Reach::Embedded,
-                  "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1", "Удаление переводов…"},
-         StepCase{"PaySumsThroughTheServer", Reach::Firebird3Server,
-                  "update RPOPAYSUM_VALUES set PAYSUM = PAYSUM + 1 where ID = 1003",
-                  "Удаление РПО…"},
-         StepCase{"ItemsThroughTheServer", Reach::Firebird3Server,
-                  "update RPO set MASS = MASS + 1 where ID = 160", "Удаление РПО…"},
-         StepCase{"TransfersThroughTheServer", Reach::Firebird3Server,
-                  "update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1",
+         StepCase{"ItemsThroughTheServer", Reach::Firebird3Server, "RPO", 160, "Удаление РПО…"},
+         StepCase{"TransfersThroughTheServer", Reach::Firebird3Server, "REMITTANCE", 1,
                   "Удаление переводов…"}})),
     [](const testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
@@ -213,7 +213,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     UseTricky(GetParam());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
-    LockRow(LockItem);
+    HoldAt(QStringLiteral("RPO"), GateItem);
     std::vector<int> values;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
@@ -242,7 +242,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
         // Let it read the same again, then let the loop go on.
         QTest::qWait(1000);
         EXPECT_EQ(dialog.ProgressBar->value(), 8);
-        lock->Release();
+        gate->Open();
     });
     DeleteConfirmed();
     ASSERT_TRUE(halfway.Seen()) << "the deletion never showed its items' step";
@@ -253,7 +253,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     EXPECT_EQ(read.toInt(), 8);
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << testing::PrintToString(values);
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
-    lock.reset();
+    gate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
@@ -264,11 +264,9 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
     UseTricky(GetParam());
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
-    LockRow(LockItem);
-    std::optional<HeldLock> transferLock;
-    transferLock.emplace(database,
-                         QStringLiteral("update REMITTANCE set AMOUNT = AMOUNT + 1 where ID = 1"),
-                         user, password);
+    HoldAt(QStringLiteral("RPO"), GateItem);
+    std::optional<DeletionGate> transferGate;
+    transferGate.emplace(database, QStringLiteral("REMITTANCE"), 1, user, password);
     std::optional<MessageBoxWatch> boxes;
     const ProgressWatch items(ItemsStep, [&](TProgressDialog& dialog) {
         boxes.emplace();
@@ -284,7 +282,7 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
             "current_connection)"));
         administrator.Transaction.Commit();
         QTest::qWait(1500);
-        lock->Release();
+        gate->Open();
     });
     QString elapsedAtTransfers;
     int barAtTransfers = -1;
@@ -295,17 +293,17 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
             QTest::qWait(1200);
             EXPECT_NE(dialog.TimeLabel->Caption(), elapsedAtTransfers) << "the time stood still";
             barAtTransfers = dialog.ProgressBar->value();
-            transferLock->Release();
+            transferGate->Open();
         });
     const qint64 took = DeleteConfirmed();
     ASSERT_TRUE(items.Seen()) << "the deletion never showed its items' step";
     ASSERT_TRUE(transfers.Seen()) << "the steps stopped with the monitor";
-    EXPECT_LT(took, 3 * HeldLock::BoundSeconds * 1000);
+    EXPECT_LT(took, 3 * DeletionGate::BoundSeconds * 1000);
     EXPECT_EQ(barAtTransfers, 8) << "a reading came after the monitor's connection had gone";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
-    lock.reset();
-    transferLock.reset();
+    gate.reset();
+    transferGate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
@@ -379,7 +377,7 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
                       password));
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(concurrent::RpoCount, concurrent::RemittanceCount));
-    LockRow(concurrent::HoldGate);
+    HoldAt(QStringLiteral("RPO"), concurrent::GateItem);
     qint64 otherWroteMs = -1;
     const ProgressWatch midway(ItemsStep, [&](TProgressDialog&) {
         const QString deletes = QStringLiteral(
@@ -389,13 +387,14 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
             "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
         QElapsedTimer timer;
         timer.start();
-        while (QueryInteger(database, deletes) < concurrent::GateItem && timer.elapsed() < 10000)
+        while (QueryInteger(database, deletes) < concurrent::GateItem - 1 &&
+               timer.elapsed() < 10000)
             QTest::qWait(20);
         timer.restart();
         RunScript(database, QStringLiteral("insert into RPO values (30, '01.03.2013 12:00', "
                                            "'10100061100301', 1, 8, null);\ncommit;\n"));
         otherWroteMs = timer.elapsed();
-        lock->Release();
+        gate->Open();
     });
     std::shared_ptr<MessageBoxSeen> told;
     DeleteConfirmed(&told);
@@ -408,7 +407,7 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
     EXPECT_EQ(told->Icon, QMessageBox::Information);
     // Item 8 is a parent now: nothing of the range is left to delete.
     EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
-    lock.reset();
+    gate.reset();
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
               (QList<qint64>{8, 20, 30}));
     EXPECT_EQ(
@@ -423,7 +422,7 @@ TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheO
     CreateWindows();
     StepDayDown(form1->Date2);
     ASSERT_EQ(form1->Label4->Caption(), Counts(8, 2));
-    LockRow(LockItem);
+    HoldAt(QStringLiteral("RPO"), GateItem);
     std::optional<MessageBoxWatch> boxes;
     const ProgressWatch close(ItemsStep, [&](TProgressDialog&) {
         boxes.emplace();
@@ -432,13 +431,13 @@ TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheO
     });
     const qint64 took = DeleteConfirmed();
     ASSERT_TRUE(close.Seen()) << "the deletion never showed its progress";
-    EXPECT_LT(took, HeldLock::BoundSeconds * 1000);
+    EXPECT_LT(took, DeletionGate::BoundSeconds * 1000);
     QTest::qWait(100);
     EXPECT_FALSE(form1->isVisible());
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
     EXPECT_TRUE(ReadIni().contains(QStringLiteral("Data2=30.01.2013"))) << ReadIni();
     EXPECT_FALSE(form1->IBDatabase1->Connected());
-    lock.reset();
+    gate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
 }
 

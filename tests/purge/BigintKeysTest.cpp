@@ -3,7 +3,7 @@
 // the NOT IN statements count and leave, and the deletion's progress is read on the way.
 #include "purge/PurgeStatements.h"
 #include "purge/RangePurge.h"
-#include "tests/platform/ibx/HeldLock.h"
+#include "tests/platform/ibx/DeletionGate.h"
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
@@ -156,10 +156,8 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     EXPECT_EQ(counted.Transfers, MainRemittanceCount);
 
     // The loop waits at item 160, the ninth of the range, with the eight before it gone.
-    std::optional<HeldLock> lock;
-    lock.emplace(login.File,
-                 QStringLiteral("update RPO set MASS = MASS + 1 where ID = %1").arg(160 + Offset),
-                 login.Login, login.Password);
+    std::optional<DeletionGate> gate;
+    gate.emplace(login.File, QStringLiteral("RPO"), 160 + Offset, login.Login, login.Password);
     const qint64 expected = MainRpoCount + MainRemittanceCount;
     RunCancellation deleting;
     ProgressRecord progress;
@@ -173,11 +171,11 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(progress.Progress(), std::make_pair(qint64{8}, expected))
         << "no reading of the deletion's progress";
-    lock->Release();
+    gate->Open();
     const RangePurge::Deletion done = deletion.get();
     ASSERT_TRUE(done.Remaining);
     const RangePurge::Counts left = *done.Remaining;
-    lock.reset();
+    gate.reset();
     EXPECT_TRUE(progress.Steps().contains(QStringLiteral("Удаление РПО…")))
         << progress.Steps().join(QStringLiteral(", "));
 

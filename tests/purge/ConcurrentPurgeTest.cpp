@@ -2,20 +2,25 @@
 // server: for each thing the other client may do in the middle of a deletion, on a host with its
 // own foreign keys and on one without. The program's deletion runs on one side; on the other,
 // a connection of the test's writes while the items' loop waits at a gate the test holds, or
-// keeps a write uncommitted for a while. Each case checks that no row refers to a deleted one,
-// which selected rows stayed, what the deletion reports, and how long the other client waited.
+// holds a change the deletion meets. Each case checks which rows refer to a deleted one (none
+// where the host's keys guard the references; each one told where they do not), which selected
+// rows stayed, what the deletion reports, and that no one waits for the deletion but on a row
+// it has deleted.
 #include "platform/core/WorkProgress.h"
 #include "platform/ibx/EIBError.h"
 #include "purge/DeletionSteps.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeStatements.h"
 #include "purge/RangePurge.h"
+#include "tests/platform/ibx/DeletionGate.h"
 #include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/HeldRow.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -32,6 +37,9 @@ namespace concurrent = firebird::concurrent;
 
 const QString WaitForOthersStep =
     QStringLiteral("Ожидание завершения работы других пользователей…");
+// Long enough that a wait for a lock, up to the timeout an older form of the deletion took, shows;
+// a deletion of the fixture's few rows that waits for nothing is over long before.
+constexpr auto NoWaitBound = std::chrono::seconds(RangePurge::LockTimeoutSeconds / 2);
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 
 enum class Keys { Host, None };
@@ -151,15 +159,21 @@ QList<qint64> Sorted(QList<qint64> ids) {
 
 class ConcurrentPurge : public testing::Test {
 protected:
-    void Create(Keys keys, Reach server) {
+    void Create(Keys keys, Reach server, const QString& name = QStringLiteral("host.fdb")) {
         ASSERT_TRUE(UseServerOf(server));
         ASSERT_TRUE(folder.isValid());
         QString script = firebird::HostSchema();
         if (keys == Keys::None)
             script += firebird::WithoutForeignKeys();
         script += '\n' + firebird::FixtureRows(QStringLiteral("concurrent"));
-        database =
-            firebird::CreateServerDatabase(folder.filePath(QStringLiteral("host.fdb")), script);
+        database = firebird::CreateServerDatabase(folder.filePath(name), script);
+    }
+
+    // The gate before item `concurrent::GateItem`, closed.
+    std::unique_ptr<DeletionGate> Gate(const QString& table = QStringLiteral("RPO"),
+                                       qint64 id = concurrent::GateItem) const {
+        return std::make_unique<DeletionGate>(database, table, id, testserver::User(),
+                                              testserver::Password());
     }
 
     // The program's deletion of the fixture's range, as the confirmation named it.
@@ -177,23 +191,37 @@ protected:
         });
     }
 
-    // Until the loop waits at the gate: items 1 to 5 deleted, by the monitoring tables.
-    void AwaitGate() {
+    // Until `select` (a count "as n" of a watching connection's) reaches `count`; a bound stands
+    // for a deletion that never gets there.
+    void AwaitCount(const QString& select, int count, const char* what) const {
         IbxConnection watcher;
         watcher.Open(database, testserver::User(), testserver::Password());
-        const QString deletes = QStringLiteral(
-            "select cast(coalesce(sum(r.MON$RECORD_DELETES), 0) as integer) as n from "
-            "MON$ATTACHMENTS a join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join "
-            "MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID "
-            "<> "
-            "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
         QElapsedTimer timer;
         timer.start();
-        while (watcher.Integer(deletes) < concurrent::GateItem) {
+        while (watcher.Integer(select) < count) {
             watcher.Transaction.Commit();
-            ASSERT_LT(timer.elapsed(), 20000) << "the deletion never reached the gate";
+            ASSERT_LT(timer.elapsed(), DeletionGate::BoundSeconds * 1000) << what;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    // Until the loop waits at the gate: items 1 to 4 deleted, by the monitoring tables.
+    void AwaitGate() const {
+        AwaitCount(QStringLiteral("select cast(coalesce(sum(r.MON$RECORD_DELETES), 0) as "
+                                  "integer) as n from MON$ATTACHMENTS a join MON$TABLE_STATS t "
+                                  "on t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r on "
+                                  "r.MON$STAT_ID = t.MON$RECORD_STAT_ID where "
+                                  "a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION and "
+                                  "t.MON$TABLE_NAME = 'RPO'"),
+                   concurrent::GateItem - 1, "the deletion never reached the gate");
+    }
+
+    // Until the statement of `attachment` runs at the server, waiting or not.
+    void AwaitRunning(qint64 attachment) const {
+        AwaitCount(QStringLiteral("select count(*) as n from MON$STATEMENTS where "
+                                  "MON$ATTACHMENT_ID = %1 and MON$STATE = 1")
+                       .arg(attachment),
+                   1, "the other client's statement never ran");
     }
 
     Rows RowsNow() const {
@@ -223,6 +251,17 @@ protected:
                     database, RemittanceCountQuery(concurrent::First, concurrent::Last)))};
     }
 
+    // The fixture's survivors, `keptItems` with their payment sums, and `added` of others.
+    static Rows Expected(const QList<qint64>& keptItems, const QList<qint64>& keptTransfers,
+                         const Rows& added) {
+        Rows expected{concurrent::Survivors + keptItems + added.rpo,
+                      concurrent::SurvivingRemittance + keptTransfers + added.remittance,
+                      concurrent::SurvivingPaySums + added.paySums};
+        for (const qint64 item : keptItems)
+            expected.paySums += concurrent::PaySumsOf(item);
+        return {Sorted(expected.rpo), Sorted(expected.remittance), Sorted(expected.paySums)};
+    }
+
     QTemporaryDir folder;
     QString database;
     RecordedProgress progress;
@@ -245,6 +284,9 @@ struct MidwayCase {
     // Rows of the other client's that stay.
     QList<qint64> newItems;
     QList<qint64> newPaySums;
+    // Of them, the ones that refer to a deleted row, which the deletion tells.
+    QList<qint64> orphanItems;
+    QList<qint64> orphanPaySums;
 };
 
 void PrintTo(const MidwayCase& midway, std::ostream* out) {
@@ -254,22 +296,24 @@ void PrintTo(const MidwayCase& midway, std::ostream* out) {
 class ConcurrentPurgeMidway : public ConcurrentPurge,
                               public testing::WithParamInterface<std::tuple<MidwayCase, Reach>> {};
 
-TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference) {
+TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndTellsEveryBrokenReference) {
     const MidwayCase& midway = std::get<MidwayCase>(GetParam());
     Create(midway.keys, std::get<Reach>(GetParam()));
-    auto gate = std::make_unique<OtherClient>(database);
-    gate->connection.Execute(concurrent::HoldGate);
+    auto gate = Gate();
     auto deletion = StartPurge();
     AwaitGate();
 
     OtherClient other(database);
     auto written =
         std::async(std::launch::async, [&] { return other.Write(midway.write, midway.target); });
-    // Long enough for a write that goes through to have done so.
-    const bool waiting =
-        written.wait_for(std::chrono::milliseconds(700)) == std::future_status::timeout;
-    EXPECT_EQ(waiting, midway.held);
-    gate->connection.Transaction.Rollback();
+    if (midway.held) {
+        AwaitRunning(other.connection.Database.AttachmentId());
+    } else {
+        // Done while the deletion cannot go on: it waited for nothing of the deletion's.
+        ASSERT_EQ(written.wait_for(NoWaitBound), std::future_status::ready)
+            << "the other client waited for the deletion";
+    }
+    gate->Open();
     const RangePurge::Deletion done = deletion.get();
     const Written write = written.get();
     gate.reset();
@@ -281,22 +325,16 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
     ASSERT_TRUE(committing);
     if (midway.held) {
         EXPECT_GE(write.ended, *committing) << "the other client's write went in before the commit";
-    } else {
-        EXPECT_LT(write.waitedMs, 1000);
     }
-    // Nothing to wait for at the start: with the host's keys the deletion never says it does.
-    if (midway.keys == Keys::Host) {
-        EXPECT_FALSE(progress.Saw(WaitForOthersStep));
-    }
+    EXPECT_FALSE(progress.Saw(WaitForOthersStep));
 
-    EXPECT_EQ(Orphans(), 0);
-    Rows expected{concurrent::Survivors + midway.keptItems + midway.newItems,
-                  concurrent::SurvivingRemittance + midway.keptTransfers,
-                  concurrent::SurvivingPaySums + midway.newPaySums};
-    for (const qint64 item : midway.keptItems)
-        expected.paySums += concurrent::PaySumsOf(item);
-    expected = {Sorted(expected.rpo), Sorted(expected.remittance), Sorted(expected.paySums)};
-    EXPECT_EQ(RowsNow(), expected);
+    EXPECT_EQ(Orphans(), midway.orphanItems.size() + midway.orphanPaySums.size());
+    EXPECT_EQ(RowsNow(), Expected(midway.keptItems, midway.keptTransfers,
+                                  {midway.newItems, {}, midway.newPaySums}));
+    EXPECT_EQ(done.Orphans.Items, midway.orphanItems.size());
+    EXPECT_EQ(done.Orphans.FirstItems, midway.orphanItems);
+    EXPECT_EQ(done.Orphans.PaySums, midway.orphanPaySums.size());
+    EXPECT_EQ(done.Orphans.FirstPaySums, midway.orphanPaySums);
 
     const RangePurge::Counts kept{static_cast<int>(midway.keptItems.size()),
                                   static_cast<int>(midway.keptTransfers.size())};
@@ -335,8 +373,9 @@ const QString Transfer1 = QStringLiteral("select count(*) as n from REMITTANCE w
 
 // With its foreign keys the host refuses the delete of a row that the other client has come
 // to refer to, or changed, and the loop keeps that row; a reference to a row already deleted
-// waits for the deletion and is refused. Without them the three tables' writers wait for the
-// whole deletion, and the other client finds the row it meant gone.
+// waits for the deletion and is refused. Without them nothing waits: a changed row stays as
+// with the keys, and a reference to a row the deletion removes, before the loop reaches it or
+// after, goes in and is told once the deletion has committed.
 INSTANTIATE_TEST_SUITE_P(
     Writes, ConcurrentPurgeMidway,
     testing::Combine(testing::Values(MidwayCase{"ChildOfAnItemTheLoopReachesLate",
@@ -348,16 +387,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                 {8},
                                                 {},
                                                 {30},
+                                                {},
+                                                {},
                                                 {}},
                                      MidwayCase{"ChildOfAnItemTheLoopReachesLate",
                                                 Keys::None,
                                                 ChildOf8,
                                                 Item(8),
-                                                {Outcome::TargetGone},
-                                                true,
+                                                {Outcome::Committed},
+                                                false,
                                                 {},
                                                 {},
+                                                {30},
                                                 {},
+                                                {30},
                                                 {}},
                                      MidwayCase{"ChildOfAnItemAlreadyDeleted",
                                                 Keys::Host,
@@ -368,16 +411,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                 {},
                                                 {},
                                                 {},
+                                                {},
+                                                {},
                                                 {}},
                                      MidwayCase{"ChildOfAnItemAlreadyDeleted",
                                                 Keys::None,
                                                 ChildOf2,
                                                 Item(2),
-                                                {Outcome::TargetGone},
-                                                true,
+                                                {Outcome::Committed},
+                                                false,
                                                 {},
                                                 {},
+                                                {30},
                                                 {},
+                                                {30},
                                                 {}},
                                      MidwayCase{"ItemOfASelectedTransfer",
                                                 Keys::Host,
@@ -388,16 +435,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                 {},
                                                 {1},
                                                 {30},
+                                                {},
+                                                {},
                                                 {}},
                                      MidwayCase{"ItemOfASelectedTransfer",
                                                 Keys::None,
                                                 ItemOfTransfer1,
                                                 Transfer1,
-                                                {Outcome::TargetGone},
-                                                true,
+                                                {Outcome::Committed},
+                                                false,
                                                 {},
                                                 {},
+                                                {30},
                                                 {},
+                                                {30},
                                                 {}},
                                      MidwayCase{"PaySumOfASelectedItem",
                                                 Keys::Host,
@@ -407,18 +458,22 @@ INSTANTIATE_TEST_SUITE_P(
                                                 false,
                                                 {8},
                                                 {},
+                                                {},
+                                                {1000},
+                                                {},
+                                                {}},
+                                     MidwayCase{"PaySumOfASelectedItem",
+                                                Keys::None,
+                                                PaySumOf8,
+                                                Item(8),
+                                                {Outcome::Committed},
+                                                false,
+                                                {},
+                                                {},
+                                                {},
+                                                {1000},
                                                 {},
                                                 {1000}},
-                                     MidwayCase{"PaySumOfASelectedItem",
-                                                Keys::None,
-                                                PaySumOf8,
-                                                Item(8),
-                                                {Outcome::TargetGone},
-                                                true,
-                                                {},
-                                                {},
-                                                {},
-                                                {}},
                                      MidwayCase{"SelectedItemMovedOutOfTheRange",
                                                 Keys::Host,
                                                 Item8Moved,
@@ -428,13 +483,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                 {8},
                                                 {},
                                                 {},
+                                                {},
+                                                {},
                                                 {}},
                                      MidwayCase{"SelectedItemMovedOutOfTheRange",
                                                 Keys::None,
                                                 Item8Moved,
                                                 Item(8),
-                                                {Outcome::Refused, Outcome::TargetGone},
-                                                true,
+                                                {Outcome::Committed},
+                                                false,
+                                                {8},
+                                                {},
                                                 {},
                                                 {},
                                                 {},
@@ -446,110 +505,116 @@ INSTANTIATE_TEST_SUITE_P(
                ReachName(std::get<Reach>(info.param));
     });
 
-class ConcurrentPurgeUncommitted : public ConcurrentPurge,
-                                   public testing::WithParamInterface<std::tuple<Keys, Reach>> {
+class ConcurrentPurgeBeside : public ConcurrentPurge,
+                              public testing::WithParamInterface<std::tuple<Keys, Reach>> {
 protected:
+    void SetUp() override { Create(HostKeys(), std::get<Reach>(GetParam())); }
     static Keys HostKeys() { return std::get<Keys>(GetParam()); }
+
+    // The deletion, which must end while whatever the test holds is still held.
+    RangePurge::Deletion PurgeWithoutWaiting() {
+        auto deletion = StartPurge();
+        EXPECT_EQ(deletion.wait_for(NoWaitBound), std::future_status::ready)
+            << "the deletion waited for another client";
+        return deletion.get();
+    }
 };
 
-// The other client has added a child of item 8 and commits it three seconds later. With the
-// host's keys the loop waits at item 8 and keeps it; without them the deletion waits to begin,
-// and then item 8 is no longer selected. Either way it tells what it waits for.
-TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
-    Create(HostKeys(), std::get<Reach>(GetParam()));
+// The other client has added a child of item 8 and not committed it yet. With the host's keys
+// the engine meets the child at once and the loop keeps item 8; without them the deletion's
+// snapshot does not see it, item 8 goes, and a child committed before the deletion ends is told.
+TEST_P(ConcurrentPurgeBeside, AnUncommittedChildKeepsItsParentOrIsTold) {
     OtherClient other(database);
-    QElapsedTimer timer;
-    timer.start();
     other.connection.Execute(ChildOf8);
-    const qint64 wrote = timer.elapsed();
+    auto gate = Gate(QStringLiteral("REMITTANCE"), 1);
     auto deletion = StartPurge();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    AwaitCount(QStringLiteral("select count(*) as n from MON$STATEMENTS s join MON$ATTACHMENTS a "
+                              "on a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID where s.MON$STATE = 1 "
+                              "and s.MON$SQL_TEXT containing 'REMITTANCE where current of' and "
+                              "a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+               1, "the deletion never reached the transfers");
     other.connection.Transaction.Commit();
+    gate->Open();
     const RangePurge::Deletion done = deletion.get();
 
-    EXPECT_LT(wrote, 1000);
-    EXPECT_EQ(Orphans(), 0);
-    EXPECT_EQ(RowsNow(), (Rows{{8, 20, 30},
-                               concurrent::SurvivingRemittance,
-                               Sorted(concurrent::SurvivingPaySums + concurrent::PaySumsOf(8))}));
     ASSERT_TRUE(done.Deleted);
-    EXPECT_EQ(*done.Deleted, (RangePurge::Counts{8, 3}));
     EXPECT_EQ(done.Remaining, CountsNow());
-    // The wait for the row shows once the readings have stood still a while.
     if (HostKeys() == Keys::Host) {
+        EXPECT_EQ(Orphans(), 0);
+        EXPECT_EQ(RowsNow(), Expected({8}, {}, {{30}, {}, {}}));
+        EXPECT_EQ(*done.Deleted, (RangePurge::Counts{8, 3}));
         EXPECT_EQ(done.Kept, (RangePurge::Counts{1, 0}));
-        EXPECT_GE(progress.Lasted(DeletionSteps::WaitText), std::chrono::milliseconds(500));
-        EXPECT_FALSE(progress.Saw(WaitForOthersStep));
+        EXPECT_FALSE(done.Orphans.Any());
     } else {
+        EXPECT_EQ(Orphans(), 1);
+        EXPECT_EQ(RowsNow(), Expected({}, {}, {{30}, {}, {}}));
+        EXPECT_EQ(*done.Deleted, (RangePurge::Counts{9, 3}));
         EXPECT_EQ(done.Kept, (RangePurge::Counts{0, 0}));
-        EXPECT_GE(progress.Lasted(WaitForOthersStep), std::chrono::milliseconds(2500));
-        EXPECT_FALSE(progress.Saw(DeletionSteps::WaitText));
+        EXPECT_EQ(done.Orphans.Items, 1);
+        EXPECT_EQ(done.Orphans.FirstItems, QList<qint64>{30});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ConcurrentPurgeUncommitted,
+// Another client changed a selected item before the deletion began and keeps its transaction
+// open, as a clerk's program left open would: the item stays at once, with its payment sums, and
+// the rest goes. One that committed its change with COMMIT RETAINING, as some programs keep
+// their transactions, holds nothing: everything goes.
+TEST_P(ConcurrentPurgeBeside, AnOpenTransactionKeepsOnlyItsItemAndARetainedOneNothing) {
+    for (const bool retained : {false, true}) {
+        Create(HostKeys(), std::get<Reach>(GetParam()),
+               retained ? QStringLiteral("retained.fdb") : QStringLiteral("open.fdb"));
+        QProcess holder;
+        ASSERT_NO_FATAL_FAILURE(
+            HoldRow(holder, database,
+                    QStringLiteral("update RPO set MASS = MASS + 1 where ID "
+                                   "= 8") +
+                        (retained ? QStringLiteral(";\ncommit retain") : QString())));
+        const RangePurge::Deletion done = PurgeWithoutWaiting();
+        holder.kill();
+        holder.waitForFinished();
+        const QList<qint64> kept = retained ? QList<qint64>{} : QList<qint64>{8};
+        EXPECT_EQ(Orphans(), 0) << retained;
+        EXPECT_EQ(RowsNow(), Expected(kept, {}, {})) << retained;
+        EXPECT_EQ(done.Kept, (RangePurge::Counts{static_cast<int>(kept.size()), 0})) << retained;
+        ASSERT_TRUE(done.Deleted);
+        EXPECT_EQ(done.Deleted->Items, concurrent::RpoCount - kept.size()) << retained;
+        EXPECT_FALSE(progress.Saw(WaitForOthersStep));
+    }
+}
+
+// A client that saves new items of another period every moment of the deletion never waits
+// for it: each insert and its commit go through while the deletion stands at its gate.
+TEST_P(ConcurrentPurgeBeside, AnUnrelatedWriterNeverWaits) {
+    auto gate = Gate();
+    auto deletion = StartPurge();
+    AwaitGate();
+    OtherClient other(database);
+    auto inserts = std::async(std::launch::async, [&] {
+        for (int id = 100; id < 110; ++id) {
+            other.connection.Execute(QStringLiteral("insert into RPO values (%1, '01.05.2013 "
+                                                    "12:00', '10100061101000', 1, null, null)")
+                                         .arg(id));
+            other.connection.Transaction.Commit();
+        }
+    });
+    ASSERT_EQ(inserts.wait_for(NoWaitBound), std::future_status::ready)
+        << "the writer waited for the deletion";
+    inserts.get();
+    gate->Open();
+    const RangePurge::Deletion done = deletion.get();
+    ASSERT_TRUE(done.Deleted);
+    EXPECT_EQ(done.Kept, (RangePurge::Counts{0, 0}));
+    EXPECT_EQ(firebird::QueryInteger(database, QStringLiteral("select count(*) from RPO where ID "
+                                                              "between 100 and 109")),
+              10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ConcurrentPurgeBeside,
                          testing::Combine(testing::Values(Keys::Host, Keys::None),
                                           testing::ValuesIn(ServerReaches)),
                          [](const testing::TestParamInfo<std::tuple<Keys, Reach>>& info) {
                              return std::string(NameOf(std::get<Keys>(info.param))) + "_" +
                                     ReachName(std::get<Reach>(info.param));
                          });
-
-// A host without its keys, whose other client keeps its write open past the lock timeout: the
-// deletion cannot begin, deletes nothing, and says so first.
-class ConcurrentPurgeWithoutKeys : public ConcurrentPurge,
-                                   public testing::WithParamInterface<Reach> {};
-
-TEST_P(ConcurrentPurgeWithoutKeys, AWriterThatOutlastsTheLockTimeoutLeavesEverything) {
-    Create(Keys::None, GetParam());
-    const Rows before = RowsNow();
-    OtherClient other(database);
-    other.connection.Execute(QStringLiteral("update RPO set MASS = MASS where ID = 20"));
-    QElapsedTimer timer;
-    timer.start();
-    auto deletion = StartPurge();
-    try {
-        deletion.get();
-        FAIL() << "the deletion began beside a writer of its tables";
-    } catch (const EIBError& error) {
-        EXPECT_NE(std::find(error.ErrorCodes.begin(), error.ErrorCodes.end(), isc_lock_timeout),
-                  error.ErrorCodes.end())
-            << error.what();
-        EXPECT_TRUE(FailedDeletionMessage(error).startsWith(QStringLiteral(
-            "Ничего не удалено.\nЗаписи заняты другими пользователями базы данных дольше, чем "
-            "удаление может ждать.\nПовторите удаление позже")))
-            << FailedDeletionMessage(error);
-    }
-    EXPECT_GE(timer.elapsed(), (RangePurge::LockTimeoutSeconds - 1) * 1000);
-    EXPECT_TRUE(progress.Saw(WaitForOthersStep));
-    other.connection.Transaction.Rollback();
-    EXPECT_EQ(RowsNow(), before);
-}
-
-// The user stops a deletion that waits to begin: it ends at once, having deleted nothing.
-TEST_P(ConcurrentPurgeWithoutKeys, AStopWhileWaitingToBeginEndsItAtOnce) {
-    Create(Keys::None, GetParam());
-    const Rows before = RowsNow();
-    OtherClient other(database);
-    other.connection.Execute(QStringLiteral("update RPO set MASS = MASS where ID = 20"));
-    auto deletion = StartPurge();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!progress.Saw(WaitForOthersStep) && waiting.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(progress.Saw(WaitForOthersStep));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    QElapsedTimer stopping;
-    stopping.start();
-    while (deletion.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        cancellation.Request();
-    EXPECT_THROW(deletion.get(), Exception);
-    EXPECT_LT(stopping.elapsed(), RunCancellation::AbortAfter.count() + 1500);
-    other.connection.Transaction.Rollback();
-    EXPECT_EQ(RowsNow(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Servers, ConcurrentPurgeWithoutKeys, testing::ValuesIn(ServerReaches),
-                         ReachCaseName);
 
 } // namespace

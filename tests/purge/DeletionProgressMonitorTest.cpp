@@ -127,7 +127,7 @@ struct Connection {
         }
         query.SQL.Clear();
         query.SQL.Add(statement.Text);
-        query.ExecSQLReturning(2);
+        query.ExecSQLReturning(LoopAnswerColumns);
     }
 };
 

@@ -67,24 +67,21 @@ private:
     QString lastLine;
 };
 
-TEST(DeletionSteps, SaysItWaitsOnceTheReadingsStandStillAndNoMoreOnceRowsGoAgain) {
+// Readings that stand still, as on a file no one else can open while a stop takes effect, tell
+// of no other user: the step stays. Once over, a reading late to come changes nothing.
+TEST(DeletionSteps, KeepsItsStepWhileTheReadingsStandStillAndEndsOnWhatWasDeleted) {
     RecordedProgress progress;
     DeletionSteps steps(progress, {9, 3});
     const PurgeStatement items{QString(), {PurgedTable::PaySums, PurgedTable::Items}, true};
     steps.Begin(items);
     EXPECT_EQ(progress.Step(), QStringLiteral("Удаление РПО…"));
     steps.Read({6, 3, 0});
-    std::this_thread::sleep_for(DeletionSteps::WaitShownAfter / 2);
+    // Longer than any wait a step could infer from readings alone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     steps.Read({6, 3, 0});
-    EXPECT_EQ(progress.Step(), QStringLiteral("Удаление РПО…")) << "too soon";
-    std::this_thread::sleep_for(DeletionSteps::WaitShownAfter);
-    steps.Read({6, 3, 0});
-    EXPECT_EQ(progress.Step(), DeletionSteps::WaitText);
-    steps.Read({8, 4, 0});
     EXPECT_EQ(progress.Step(), QStringLiteral("Удаление РПО…"));
-    // Over, the deletion waits for nothing more, and a reading late to come changes nothing.
+    EXPECT_EQ(progress.Line(), QStringLiteral("Удалено 3 из 12"));
     steps.End({9, 4});
-    std::this_thread::sleep_for(DeletionSteps::WaitShownAfter * 3 / 2);
     steps.Read({8, 4, 0});
     EXPECT_EQ(progress.Step(), QStringLiteral("Удаление РПО…"));
     EXPECT_EQ(progress.Line(), QStringLiteral("Удалено 12 из 12 (и ещё 1 освободившийся перевод)"));

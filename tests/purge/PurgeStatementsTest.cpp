@@ -146,28 +146,40 @@ QStringList Texts(const std::vector<PurgeStatement>& statements) {
 
 TEST(PurgeStatementsTest, OneItemLoopDeletesEachItemAfterItsPaySumsThenTheTransfers) {
     const auto statements = PurgeStatements({2013, 3, 5}, {2013, 3, 5}, PurgeForm::OneItemLoop);
-    const QString kept = QStringLiteral("when gdscode foreign_key, gdscode deadlock, gdscode "
-                                        "lock_timeout, gdscode lock_conflict do KEPT = KEPT + 1; "
-                                        "end suspend; end");
-    EXPECT_EQ(
-        Texts(statements),
-        QStringList(
-            {QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
-                            "variable ITEM_ID type of column RPO.ID; begin DELETED = 0; KEPT = 0; "
-                            "for select ID from RPO where (DOCDATE >= '05.03.2013') AND DOCDATE "
-                            "< '06.03.2013' AND NOT EXISTS (select 1 from RPO c where "
-                            "c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do begin begin "
-                            "delete from RPOPAYSUM_VALUES where RPOID = :ITEM_ID; delete from RPO "
-                            "where current of ITEMS; end DELETED = DELETED + 1; ") +
-                 kept,
-             QStringLiteral("execute block returns (DELETED integer, KEPT integer) as declare "
-                            "variable TRANSFER_ID type of column REMITTANCE.ID; begin DELETED = "
-                            "0; KEPT = 0; for select ID from REMITTANCE where (REMITTANCEDATE >= "
-                            "'05.03.2013') AND REMITTANCEDATE < '06.03.2013' AND NOT EXISTS "
-                            "(select 1 from RPO r where r.REMITTANCE_ID = REMITTANCE.ID) into "
-                            ":TRANSFER_ID as cursor TRANSFERS do begin delete from REMITTANCE "
-                            "where current of TRANSFERS; DELETED = DELETED + 1; ") +
-                 kept}));
+    const auto answer = [](const char* key, const char* column) {
+        return QStringLiteral("execute block returns (DELETED integer, KEPT integer, SUMS "
+                              "integer, LOWEST type of column %2, HIGHEST type of column %2) as "
+                              "declare variable %1 type of column %2; declare variable GONE "
+                              "integer; begin DELETED = 0; KEPT = 0; SUMS = 0; for ")
+            .arg(QLatin1String(key), QLatin1String(column));
+    };
+    const auto tally = [](const char* key) {
+        return QStringLiteral(" DELETED = DELETED + 1; SUMS = SUMS + GONE; if (LOWEST is null or "
+                              "%1 < LOWEST) then LOWEST = %1; if (HIGHEST is null or %1 > "
+                              "HIGHEST) then HIGHEST = %1; when gdscode foreign_key, gdscode "
+                              "deadlock, gdscode lock_timeout, gdscode lock_conflict do KEPT = "
+                              "KEPT + 1; end suspend; end")
+            .arg(QLatin1String(key));
+    };
+    EXPECT_EQ(Texts(statements),
+              QStringList({answer("ITEM_ID", "RPO.ID") +
+                               QStringLiteral(
+                                   "select ID from RPO where (DOCDATE >= '05.03.2013') AND "
+                                   "DOCDATE < '06.03.2013' AND NOT EXISTS (select 1 from RPO c "
+                                   "where c.PARENT_ID = RPO.ID) into :ITEM_ID as cursor ITEMS do "
+                                   "begin GONE = 0; begin delete from RPOPAYSUM_VALUES where "
+                                   "RPOID = :ITEM_ID; GONE = ROW_COUNT; delete from RPO where "
+                                   "current of ITEMS; end") +
+                               tally("ITEM_ID"),
+                           answer("TRANSFER_ID", "REMITTANCE.ID") +
+                               QStringLiteral("select ID from REMITTANCE where (REMITTANCEDATE "
+                                              ">= '05.03.2013') AND REMITTANCEDATE < "
+                                              "'06.03.2013' AND NOT EXISTS (select 1 from RPO r "
+                                              "where r.REMITTANCE_ID = REMITTANCE.ID) into "
+                                              ":TRANSFER_ID as cursor TRANSFERS do begin GONE = "
+                                              "0; delete from REMITTANCE where current of "
+                                              "TRANSFERS;") +
+                               tally("TRANSFER_ID")}));
     ASSERT_EQ(statements.size(), 2U);
     EXPECT_EQ(statements[0].Tables,
               std::vector<PurgedTable>({PurgedTable::PaySums, PurgedTable::Items}));

@@ -67,8 +67,7 @@ inline const QList<qint64> MainSurvivingRemittance{2, 6, 7, 8, 9};
 inline const QList<qint64> MainSurvivingPaySums{1004, 1009};
 } // namespace tricky
 
-// FixtureScript("concurrent"): rows for a deletion that another client works beside, and the
-// gate at which the items' loop waits while a test holds it.
+// FixtureScript("concurrent"): rows for a deletion that another client works beside.
 namespace concurrent {
 inline const QDate First{2013, 1, 1};
 inline const QDate Last{2013, 1, 31};
@@ -76,10 +75,8 @@ inline constexpr int RpoCount = 9;
 inline constexpr int RemittanceCount = 2;
 // Deleted too, once item 4 has gone.
 inline constexpr qint64 FreedTransfer = 3;
-// The loop stops here while the gate is held: items 1 to 4 gone, 6 to 9 not yet reached.
+// A test's gate before this item stops the loop with items 1 to 4 gone, 6 to 9 not yet reached.
 inline constexpr qint64 GateItem = 5;
-inline const QString HoldGate =
-    QStringLiteral("update PURGE_GATE set PASSES = PASSES where ID = 1");
 inline const QList<qint64> Survivors{20};
 inline const QList<qint64> SurvivingRemittance{4};
 inline const QList<qint64> SurvivingPaySums{201};
