@@ -11,6 +11,7 @@
 #include <ibase.h>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,7 @@ const Advice Advices[] = {
      u"Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него работает, "
      u"и повторите.",
      true},
-    {{isc_io_open_err, isc_bad_db_format, isc_wrong_ods},
+    {{isc_io_open_err, isc_bad_db_format},
      u"База данных не найдена.\nПроверьте путь к базе данных в настройках: файла нет, он "
      u"недоступен или это не база данных."},
     {{isc_login}, u"Неверный логин или пароль.\nПроверьте их в настройках."},
@@ -143,6 +144,48 @@ QString MachineRefusal(const EIBError& failure) {
     return QString();
 }
 
+// The Firebird that writes an on-disk structure; empty for one it has no name for here.
+QString FirebirdWriting(long major, long minor) {
+    switch (major) {
+    case 10:
+        return QStringLiteral("Firebird 1");
+    case 11:
+        return QStringLiteral("Firebird 2");
+    case 12:
+        return QStringLiteral("Firebird 3");
+    case 13:
+        return minor == 0 ? QStringLiteral("Firebird 4") : QStringLiteral("Firebird 5");
+    default:
+        return QString();
+    }
+}
+
+// A file whose on-disk structure the engine does not open, after an upgrade of Firebird, or
+// brought from a machine with another. Only the version that wrote it reads it: an older
+// file is carried over by its backup, a newer one is not.
+QString OtherVersionAdvice(const EIBError& failure) {
+    const std::vector<long>& numbers = failure.Numbers;
+    if (failure.IBErrorCode != isc_wrong_ods || numbers.size() < 4) {
+        return QStringLiteral("База данных создана другой версией Firebird.\nОткройте базу через "
+                              "сервер той версии Firebird, которой она создана, или сделайте её "
+                              "резервную копию программой gbak той версии и восстановите её "
+                              "программой gbak этой.");
+    }
+    const std::pair found{numbers[0], numbers[1]};
+    const std::pair opened{numbers[2], numbers[3]};
+    const QString writer = FirebirdWriting(found.first, found.second);
+    if (found < opened) {
+        return QStringLiteral("База данных создана прежней версией Firebird.\nЭтот Firebird её "
+                              "не открывает: сделайте резервную копию базы программой gbak %1 и "
+                              "восстановите её программой gbak этой версии или откройте базу "
+                              "через сервер %1.")
+            .arg(writer.isEmpty() ? QStringLiteral("прежней версии Firebird") : writer);
+    }
+    return QStringLiteral("База данных создана более новой версией Firebird.\nЭтот Firebird её "
+                          "не открывает: откройте базу через сервер %1.")
+        .arg(writer.isEmpty() ? QStringLiteral("новой версии Firebird") : writer);
+}
+
 } // namespace
 
 QString ErrorAdvice(const Exception& error) {
@@ -154,6 +197,8 @@ QString ErrorAdvice(const Exception& error) {
     const QString refusal = MachineRefusal(*failure);
     if (!refusal.isEmpty())
         return refusal;
+    if (Has(*failure, isc_wrong_ods))
+        return OtherVersionAdvice(*failure);
     const Advice* advice = AdviceFor(*failure);
     return advice ? QString::fromUtf16(advice->text) : QString();
 }

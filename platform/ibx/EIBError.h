@@ -26,6 +26,9 @@ public:
     // The absolute paths among the status vector's texts, in its order: the files and folders
     // the engine names.
     QStringList Paths;
+    // The numbers the status vector gives with its first error code, in their order: for
+    // isc_wrong_ods the file's on-disk structure (major, minor), then the engine's.
+    std::vector<long> Numbers;
     // The database whose opening failed; empty for a failure of anything else.
     QString DatabaseName;
 };

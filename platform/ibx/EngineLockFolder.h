@@ -19,10 +19,12 @@ public:
     static constexpr const char* OfTheMachine = "/tmp/firebird";
 
     // Before the client library is loaded, while the process runs no other thread. A folder
-    // already given in FIREBIRD_LOCK is kept. The user's own folder is rpo-purge/firebird in
-    // $XDG_RUNTIME_DIR, or, where that is unset or not the user's alone, rpo-purge-UID/firebird
-    // in /tmp, each made 0700 where missing; where one is there that is not the user's alone,
-    // the machine's folder is kept.
+    // already given in FIREBIRD_LOCK is kept. The user's own folder is the first of these that
+    // can be had, each made 0700 where missing and taken only where it is the user's alone:
+    // rpo-purge/firebird in $XDG_RUNTIME_DIR, where that is the user's alone;
+    // rpo-purge/firebird-HOST in $XDG_CACHE_HOME (~/.cache), where that is the user's own and
+    // closed to others' writes; rpo-purge-UID/firebird in /tmp. Where none can, the machine's
+    // folder is kept.
     static void Choose();
 
     // The folder the engine of this process uses.

@@ -62,6 +62,19 @@ void AddSystemDetails(const StatusVector& status, EIBError& error) {
     });
 }
 
+// The numbers of the status vector's first error code.
+std::vector<long> FirstCodeNumbers(const StatusVector& status) {
+    std::vector<long> numbers;
+    int codes = 0;
+    ForEachArgument(status, [&numbers, &codes](ISC_STATUS kind, const ISC_STATUS* value) {
+        if (kind == isc_arg_gds)
+            ++codes;
+        else if (kind == isc_arg_number && codes == 1)
+            numbers.push_back(static_cast<long>(value[0]));
+    });
+    return numbers;
+}
+
 } // namespace
 
 // Never destroyed: a connection attempt given up may still be in the library as the process
@@ -131,6 +144,7 @@ void FbClient::Check(const StatusVector& status) const {
     EIBError error(lines.join(QStringLiteral("\r\n")), sqlCode(status.data()), status[1],
                    ErrorCodes(status));
     AddSystemDetails(status, error);
+    error.Numbers = FirstCodeNumbers(status);
     throw error;
 }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
@@ -169,8 +170,8 @@ protected:
             delete process;
         }
         QDir(machineFolder).removeRecursively();
-        for (const User& user : {first, second}) {
-            const QString own = QStringLiteral("/tmp/rpo-purge-%1").arg(user.uid);
+        for (const uid_t user : {uid_t{0}, FirstUser, SecondUser}) {
+            const QString own = QStringLiteral("/tmp/rpo-purge-%1").arg(user);
             if (!QFile::remove(own))
                 QDir(own).removeRecursively();
         }
@@ -183,6 +184,13 @@ protected:
     }
     QString RuntimeFolder(const User& user) const {
         return scratch.filePath(QStringLiteral("run-%1").arg(user.uid));
+    }
+    // The user's own lock folder where he has no runtime folder.
+    static QString InCache(const QString& cache) {
+        return cache + QStringLiteral("/rpo-purge/firebird-") + QSysInfo::machineHostName();
+    }
+    QString InCache(const User& user) const {
+        return InCache(Home(user) + QStringLiteral("/.cache"));
     }
 
     // /tmp/firebird as Debian's server leaves it.
@@ -209,6 +217,7 @@ protected:
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder(user));
         if (!engineRoot.isEmpty())
             environment.insert(QStringLiteral("FIREBIRD"), engineRoot);
+        environment.insert(given);
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
         QStringList groups;
@@ -262,6 +271,8 @@ protected:
     QTemporaryDir scratch;
     Account servers{};
     QString engineRoot;
+    // Variables of every user's environment from now on, over the usual ones.
+    QProcessEnvironment given;
     std::vector<QProcess*> started;
 };
 
@@ -320,8 +331,7 @@ TEST_P(OneAfterTheOtherTest, EachUserWorksOrIsToldWhatToDo) {
     } else {
         EXPECT_EQ(firstRun.LockFolder(),
                   RuntimeFolder(first) + QStringLiteral("/rpo-purge/firebird"));
-        EXPECT_EQ(secondRun.LockFolder(),
-                  QStringLiteral("/tmp/rpo-purge-%1/firebird").arg(SecondUser));
+        EXPECT_EQ(secondRun.LockFolder(), InCache(second));
         EXPECT_EQ(QFileInfo::exists(machineFolder), c.machine != Machine::NoLockFolderYet);
         EXPECT_EQ(Entries(machineFolder), machineFolderBefore);
     }
@@ -433,54 +443,145 @@ TEST_F(EmbeddedUsersTest, AtOnceWithSharedFilesTheSecondWaitsForTheFirst) {
     EXPECT_EQ(Value(), 1);
 }
 
-struct ForeignFolderCase {
+// What a user's home is like.
+enum class Home { Own, OpenToAll, FirstUsers, None };
+
+// Where the user's own lock folder is then.
+enum class Chosen { Cache, GivenCache, Tmp, Machine };
+
+struct WithoutRuntimeFolderCase {
     const char* name;
-    // Lays out /tmp/rpo-purge-UID of the first user as another user would.
-    std::function<void(const QString& path, const QString& scratch)> make;
+    uid_t uid;
+    Home home;
+    // With $XDG_CACHE_HOME, a folder of the user's own.
+    bool cacheGiven;
+    // Lays out /tmp/rpo-purge-UID of the user as another user would; none for none.
+    std::function<void(const QString& path, const QString& scratch)> tmp;
+    Chosen chosen;
 };
 
-void PrintTo(const ForeignFolderCase& c, std::ostream* out) {
+void PrintTo(const WithoutRuntimeFolderCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ForeignFolderTest : public EmbeddedUsersTest,
-                          public testing::WithParamInterface<ForeignFolderCase> {};
+class WithoutRuntimeFolderTest : public EmbeddedUsersTest,
+                                 public testing::WithParamInterface<WithoutRuntimeFolderCase> {
+protected:
+    QString HomeOf(const WithoutRuntimeFolderCase& c) const {
+        switch (c.home) {
+        case Home::Own:
+        case Home::OpenToAll:
+            return Home({c.uid, false, false});
+        case Home::FirstUsers:
+            return Home(first);
+        case Home::None:
+            break;
+        }
+        return QStringLiteral("/nonexistent");
+    }
 
-// Without a runtime folder the user's own folder lies in /tmp, where anyone may have put
-// something under its name first: that is never taken, and the machine's folder is used.
-TEST_P(ForeignFolderTest, IsNotTakenForTheUsersOwn) {
-    const User withoutRuntimeFolder{FirstUser, false, false};
-    const QString path = QStringLiteral("/tmp/rpo-purge-%1").arg(FirstUser);
-    GetParam().make(path, scratch.path());
-    ASSERT_FALSE(HasFatalFailure());
+    QString Expected(const WithoutRuntimeFolderCase& c) const {
+        switch (c.chosen) {
+        case Chosen::Cache:
+            return InCache(HomeOf(c) + QStringLiteral("/.cache"));
+        case Chosen::GivenCache:
+            return InCache(CacheGiven());
+        case Chosen::Tmp:
+            return QStringLiteral("/tmp/rpo-purge-%1/firebird").arg(c.uid);
+        case Chosen::Machine:
+            break;
+        }
+        return machineFolder;
+    }
 
-    const UserRun run = Set(withoutRuntimeFolder, 1);
+    QString CacheGiven() const { return scratch.filePath(QStringLiteral("cache-given")); }
+};
 
-    EXPECT_EQ(run.exitCode, 0) << run;
-    EXPECT_EQ(run.LockFolder(), machineFolder);
-    EXPECT_EQ(Value(), 1);
-    EXPECT_EQ(Entries(path), QStringList());
+// As cron or a system service runs the program, without a runtime folder, beside a
+// /tmp/firebird that Debian's server has made and the user may not use. His own folder is then
+// one in his own cache, which no other user can make first; /tmp/rpo-purge-UID only where the
+// home is not his, and only where it is his alone. Nothing is made in a home that is not the
+// user's own, as under sudo -E, or that others may write.
+TEST_P(WithoutRuntimeFolderTest, TheUsersOwnFolderIsOneNobodyElseMadeFirst) {
+    const WithoutRuntimeFolderCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeServersFolder());
+    const QString home = HomeOf(c);
+    if (c.home == Home::OpenToAll) {
+        ASSERT_NO_FATAL_FAILURE(Own(home, c.uid, c.uid, 0777));
+    }
+    if (c.cacheGiven) {
+        ASSERT_TRUE(QDir().mkpath(CacheGiven()));
+        ASSERT_NO_FATAL_FAILURE(Own(CacheGiven(), c.uid, c.uid, 0700));
+        given.insert(QStringLiteral("XDG_CACHE_HOME"), CacheGiven());
+    }
+    given.insert(QStringLiteral("HOME"), home);
+    const QString tmp = QStringLiteral("/tmp/rpo-purge-%1").arg(c.uid);
+    if (c.tmp) {
+        c.tmp(tmp, scratch.path());
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    const QStringList homeBefore = Entries(home);
+
+    const UserRun run = Set({c.uid, false, false}, 1);
+
+    EXPECT_EQ(run.LockFolder(), Expected(c)) << run;
+    if (c.chosen == Chosen::Machine) {
+        EXPECT_EQ(run.exitCode, 3) << run;
+        EXPECT_TRUE(run.Message().startsWith(LockFolderRefused(Database()))) << run;
+        EXPECT_EQ(Value(), 0);
+    } else {
+        EXPECT_EQ(run.exitCode, 0) << run;
+        EXPECT_EQ(Value(), 1);
+    }
+    if (c.chosen != Chosen::Cache) {
+        EXPECT_EQ(Entries(home), homeBefore);
+    }
+    if (c.tmp) {
+        EXPECT_EQ(Entries(tmp), QStringList());
+    }
+}
+
+void AnotherUsersOpenToAll(const QString& path, const QString&) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    Own(path, SecondUser, SecondUser, 0777);
+}
+
+void AnotherUsers(const QString& path, const QString&) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    Own(path, SecondUser, SecondUser, 0700);
+}
+
+void OwnButOpenToOthers(const QString& path, const QString&) {
+    ASSERT_TRUE(QDir().mkpath(path));
+    Own(path, FirstUser, FirstUser, 0777);
+}
+
+void LinkToAFolderOfTheUsers(const QString& path, const QString& scratch) {
+    const QString target = scratch + "/planted";
+    ASSERT_TRUE(QDir().mkpath(target));
+    Own(target, FirstUser, FirstUser, 0700);
+    ASSERT_TRUE(QFile::link(target, path));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EmbeddedUsers, ForeignFolderTest,
-    testing::Values(ForeignFolderCase{"AnotherUsersFolder",
-                                      [](const QString& path, const QString&) {
-                                          ASSERT_TRUE(QDir().mkpath(path));
-                                          Own(path, SecondUser, SecondUser, 0700);
-                                      }},
-                    ForeignFolderCase{"OpenToOthers",
-                                      [](const QString& path, const QString&) {
-                                          ASSERT_TRUE(QDir().mkpath(path));
-                                          Own(path, FirstUser, FirstUser, 0777);
-                                      }},
-                    ForeignFolderCase{"LinkToAFolderOfTheUsers",
-                                      [](const QString& path, const QString& scratch) {
-                                          const QString target = scratch + "/planted";
-                                          ASSERT_TRUE(QDir().mkpath(target));
-                                          Own(target, FirstUser, FirstUser, 0700);
-                                          ASSERT_TRUE(QFile::link(target, path));
-                                      }}),
+    EmbeddedUsers, WithoutRuntimeFolderTest,
+    testing::Values(
+        WithoutRuntimeFolderCase{"InTheCacheThoughAnotherUserMadeTheTmpFolder", FirstUser,
+                                 Home::Own, false, AnotherUsersOpenToAll, Chosen::Cache},
+        WithoutRuntimeFolderCase{"InTheCacheTheUserNames", FirstUser, Home::Own, true,
+                                 AnotherUsersOpenToAll, Chosen::GivenCache},
+        WithoutRuntimeFolderCase{"RootWithAnotherUsersHome", 0, Home::FirstUsers, false, nullptr,
+                                 Chosen::Tmp},
+        WithoutRuntimeFolderCase{"AHomeOpenToAll", FirstUser, Home::OpenToAll, false, nullptr,
+                                 Chosen::Tmp},
+        WithoutRuntimeFolderCase{"NoHomeAndAnotherUsersTmpFolderOpenToAll", FirstUser, Home::None,
+                                 false, AnotherUsersOpenToAll, Chosen::Machine},
+        WithoutRuntimeFolderCase{"NoHomeAndAnotherUsersTmpFolder", FirstUser, Home::None, false,
+                                 AnotherUsers, Chosen::Machine},
+        WithoutRuntimeFolderCase{"NoHomeAndATmpFolderOpenToOthers", FirstUser, Home::None, false,
+                                 OwnButOpenToOthers, Chosen::Machine},
+        WithoutRuntimeFolderCase{"NoHomeAndALinkInTmp", FirstUser, Home::None, false,
+                                 LinkToAFolderOfTheUsers, Chosen::Machine}),
     testing::PrintToStringParamName());
 
 struct ServerModeCase {

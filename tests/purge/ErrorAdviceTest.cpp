@@ -6,6 +6,7 @@
 #include "platform/ibx/EIBNoAnswer.h"
 #include "tests/platform/ibx/HeldLock.h"
 #include "tests/platform/ibx/IbxConnection.h"
+#include "tests/support/FirebirdFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
@@ -47,6 +48,23 @@ const QString NotTheHostDatabase =
     QStringLiteral("Это не база данных ЖТЛ.\nВ ней нет нужной таблицы или поля. Проверьте путь "
                    "к базе данных в настройках.");
 const QString Cancelled = QStringLiteral("Операция прервана.\nПовторите её.");
+
+const QString OtherVersion =
+    QStringLiteral("База данных создана другой версией Firebird.\nОткройте базу через сервер той "
+                   "версии Firebird, которой она создана, или сделайте её резервную копию "
+                   "программой gbak той версии и восстановите её программой gbak этой.");
+QString OlderVersion(const QString& writer) {
+    return QStringLiteral("База данных создана прежней версией Firebird.\nЭтот Firebird её не "
+                          "открывает: сделайте резервную копию базы программой gbak %1 и "
+                          "восстановите её программой gbak этой версии или откройте базу через "
+                          "сервер %1.")
+        .arg(writer);
+}
+QString NewerVersion(const QString& writer) {
+    return QStringLiteral("База данных создана более новой версией Firebird.\nЭтот Firebird её не "
+                          "открывает: откройте базу через сервер %1.")
+        .arg(writer);
+}
 
 // A failure the engine raises, caused afresh in a folder of the test's own.
 struct EngineFailure {
@@ -227,6 +245,37 @@ INSTANTIATE_TEST_SUITE_P(Engine, ErrorAdviceForEngineFailure, ::testing::ValuesI
                              return info.param.name;
                          });
 
+// A local file that the other Firebird version wrote, as after an upgrade from Debian 12 to 13
+// (Firebird 3's file, Firebird 4's engine) or the other way round: made by the test server of
+// that version and opened by path with the embedded engine.
+TEST(ErrorAdvice, ADatabaseOfAnotherFirebirdVersionIsNamedSo) {
+    const ItemsDatabase own;
+    IbxConnection ownConnection;
+    ownConnection.Open(own.Name());
+    const bool embeddedIsFirebird4 =
+        ownConnection.Integer(QStringLiteral("select mon$ods_major as n from mon$database")) >= 13;
+    ownConnection.Database.SetConnected(false);
+    ASSERT_TRUE(UseServerOf(embeddedIsFirebird4 ? Reach::Firebird3Server : Reach::Firebird4Server));
+    const QTemporaryDir folder;
+    const QString served = folder.filePath(QStringLiteral("served.fdb"));
+    firebird::CreateServerDatabase(served, QStringLiteral("create table ITEMS (ID integer);"));
+    // A copy, which the server does not hold open.
+    const QString database = folder.filePath(QStringLiteral("other.fdb"));
+    firebird::CopyDatabase(served, database);
+
+    try {
+        IbxConnection connection;
+        connection.Open(database);
+        FAIL() << "the engine opened the other version's file";
+    } catch (const EIBError& error) {
+        const QString advice = embeddedIsFirebird4 ? OlderVersion(QStringLiteral("Firebird 3"))
+                                                   : NewerVersion(QStringLiteral("Firebird 4"));
+        EXPECT_EQ(AdvisedMessage(error), advice + QStringLiteral("\n\n") + error.Message);
+        EXPECT_TRUE(error.Message.contains(QStringLiteral("unsupported on-disk structure")))
+            << error.what();
+    }
+}
+
 // What the fixture cannot make the engine do: a server that stops answering in the middle of
 // a run, and failures that have no advice.
 TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
@@ -253,6 +302,36 @@ TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
         const EIBError error(QStringLiteral("engine text"), 0,
                              each.codes.empty() ? 0 : each.codes.front(), each.codes);
         EXPECT_EQ(ErrorAdvice(error), each.advice) << each.codes.size();
+    }
+}
+
+// The engine names the on-disk structure found in the file, then its own: the version that
+// wrote the file is named, and what to do depends on whether it is older or newer.
+TEST(ErrorAdvice, NamesTheVersionOfADatabaseTheEngineDoesNotOpen) {
+    const struct {
+        std::vector<long> codes;
+        std::vector<long> numbers;
+        QString advice;
+    } cases[] = {
+        {{isc_wrong_ods}, {12, 0, 13, 0}, OlderVersion(QStringLiteral("Firebird 3"))},
+        {{isc_wrong_ods}, {11, 2, 12, 2}, OlderVersion(QStringLiteral("Firebird 2"))},
+        {{isc_wrong_ods}, {10, 1, 12, 2}, OlderVersion(QStringLiteral("Firebird 1"))},
+        {{isc_wrong_ods}, {9, 1, 13, 0}, OlderVersion(QStringLiteral("прежней версии Firebird"))},
+        {{isc_wrong_ods}, {13, 0, 12, 2}, NewerVersion(QStringLiteral("Firebird 4"))},
+        // Firebird 5 keeps the major number of Firebird 4.
+        {{isc_wrong_ods}, {13, 1, 13, 0}, NewerVersion(QStringLiteral("Firebird 5"))},
+        {{isc_wrong_ods}, {14, 0, 13, 1}, NewerVersion(QStringLiteral("новой версии Firebird"))},
+        // Numbers of another code say nothing of the file.
+        {{isc_io_error, isc_wrong_ods}, {12, 0, 13, 0}, OtherVersion},
+        {{isc_wrong_ods}, {}, OtherVersion},
+    };
+    for (const auto& each : cases) {
+        EIBError error(QStringLiteral("engine text"), 0, each.codes.front(), each.codes);
+        error.Numbers = each.numbers;
+        error.DatabaseName = QStringLiteral("/var/lib/zhtl/db/ZHTL.IB");
+        error.Paths = QStringList{error.DatabaseName};
+        EXPECT_EQ(ErrorAdvice(error), each.advice) << each.numbers.size();
+        EXPECT_FALSE(DatabaseUnreachable(error));
     }
 }
 
