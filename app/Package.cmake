@@ -27,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, libfbclient2 (>= 4) | firebird3.0-server-core, \
 libfbclient2 (<< 4) | firebird4.0-server-core")
-# The standard dialogs' buttons in the user's language; without it they read in English.
+# Qt's own texts in Russian: the context menus, the file dialog's columns and tips. The message
+# boxes and the file dialog's buttons read in Russian without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${RPO_PURGE_DOMAIN}/")
 # lintian finds no error or warning; of its informational tags (-I) two remain:
