@@ -42,7 +42,6 @@ if(RPO_PURGE_DEFAULTS_FILE)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
-# Folders 0755 whatever the umask of the build.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The modes of the package's folders, and of its own members, are those CPack makes them with
+# under the umask of its run, which tools/package sets (0022) whatever its caller's is.
 include(CPack)
