@@ -8,7 +8,7 @@
 # Each alternative pairs the engine with the client it fits.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rpo-purge)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${RPO_PURGE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "rpo-purge developers <packages@${RPO_PURGE_DOMAIN}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clear unneeded records out of a ZhTL postal database")
