@@ -116,7 +116,7 @@ CommandLine::Answer CommandLine::Reply() const {
     case Action::PrintHelp:
         return {Success, Usage(), QString()};
     case Action::PrintVersion:
-        return {Success, QStringLiteral("rpo-purge " RPO_PURGE_FILE_VERSION "\n"), QString()};
+        return {Success, QStringLiteral("rpo-purge " RPO_PURGE_VERSION "\n"), QString()};
     case Action::Refuse:
         return {UsageError, QString(),
                 QStringLiteral("rpo-purge: %1\nСправка: rpo-purge --help\n").arg(refusal)};

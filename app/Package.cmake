@@ -8,7 +8,7 @@
 # Each alternative pairs the engine with the client it fits.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rpo-purge)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${RPO_PURGE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "rpo-purge developers <packages@${RPO_PURGE_DOMAIN}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clear unneeded records out of a ZhTL postal database")
@@ -27,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, libfbclient2 (>= 4) | firebird3.0-server-core, \
 libfbclient2 (<< 4) | firebird4.0-server-core")
-# The standard dialogs' buttons in the user's language; without it they read in English.
+# Qt's own texts in Russian: the context menus, the file dialog's columns and tips. The message
+# boxes and the file dialog's buttons read in Russian without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${RPO_PURGE_DOMAIN}/")
 # lintian finds no error or warning; of its informational tags (-I) two remain:
@@ -41,7 +42,6 @@ if(RPO_PURGE_DEFAULTS_FILE)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
-# Folders 0755 whatever the umask of the build.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The modes of the package's folders, and of its own members, are those CPack makes them with
+# under the umask of its run, which tools/package sets (0022) whatever its caller's is.
 include(CPack)

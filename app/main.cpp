@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineProgram.h"
 #include "app/Program.h"
+#include "app/QtLocaleNotice.h"
 #include "platform/forms/TApplication.h"
 #include "platform/ibx/EngineLockFolder.h"
 #include "platform/ibx/LingeringWork.h"
@@ -44,6 +45,7 @@ int Finish(int result) {
 // The arguments are read before the application object exists: an answer on the command line,
 // and the purge run from it, need no display, and none of Qt's screen plugins is loaded for them.
 int main(int argc, char** argv) {
+    QuietQtLocaleNotice();
     const CommandLine line = CommandLine::Parse(ArgumentsOf(argc, argv));
     if (line.action == CommandLine::Action::Purge) {
         EngineLockFolder::Choose();

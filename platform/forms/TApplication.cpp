@@ -1,6 +1,7 @@
 #include "platform/forms/TApplication.h"
 
 #include "platform/forms/HeldKeys.h"
+#include "platform/forms/RussianQtTexts.h"
 #include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TDestroyedWindowRelay.h"
 #include "platform/forms/TForm.h"
@@ -25,12 +26,18 @@ TApplication::TApplication(QApplication& app)
 TApplication::~TApplication() {
     mainFormDestroyed.reset();
     forms.clear();
-    if (translator)
-        QCoreApplication::removeTranslator(translator.get());
+    for (QTranslator* installed : {translator.get(), ownTexts.get()})
+        if (installed)
+            QCoreApplication::removeTranslator(installed);
     Application = nullptr;
 }
 
 void TApplication::Initialize() {
+    // Translators installed later are asked first: Qt's own before the program's.
+    if (QLocale().language() == QLocale::Russian) {
+        ownTexts = std::make_unique<RussianQtTexts>();
+        QCoreApplication::installTranslator(ownTexts.get());
+    }
     translator = std::make_unique<QTranslator>();
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

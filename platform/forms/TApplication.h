@@ -38,7 +38,8 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     // Loads Qt's own texts (standard buttons, dialogs, context menus) in the language of the
-    // default locale: the user's, unless the program has set one of its own.
+    // default locale: the user's, unless the program has set one of its own. In Russian, the
+    // message boxes and the file dialog read so even where Qt's translations are missing.
     void Initialize();
     bool MainFormOnTaskBar = false;
 
@@ -107,6 +108,7 @@ private:
     std::vector<std::unique_ptr<TForm>> forms;
     TForm* mainForm = nullptr;
     std::unique_ptr<TDestroyedWindowRelay> mainFormDestroyed;
+    std::unique_ptr<QTranslator> ownTexts;
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<HeldKeys> heldKeys;
     std::deque<std::function<void(QWidget*)>> answers;

@@ -132,4 +132,15 @@ TEST(CommandLineRun, AWrongOptionIsRefusedWithoutADisplay) {
                              "Справка: rpo-purge --help\n"));
 }
 
+// The purge's run has Qt's application object; on a locale that is not UTF-8, as under cron,
+// only the program's own message reaches standard error, in UTF-8.
+TEST(CommandLineRun, APurgeOnTheCLocaleSaysOnlyItsOwnMessage) {
+    const ProgramRun run = RunWithoutDisplay({QStringLiteral("--count")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QByteArray());
+    EXPECT_EQ(QString::fromUtf8(run.err),
+              QStringLiteral("rpo-purge: Укажите период: --from и --to или --older-than.\n"
+                             "Справка: rpo-purge --help\n"));
+}
+
 } // namespace

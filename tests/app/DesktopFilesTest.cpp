@@ -154,7 +154,8 @@ TEST_F(ScalableIconTest, StaysSharpWhenEnlarged) {
 }
 
 // The timer's example, checked by systemd itself as the administrator would put it in place,
-// the program where it was installed; its command is one the program takes.
+// the program where it was installed; its command is one the program takes, in a sandbox that
+// systemd rates as safe.
 TEST_F(DesktopFilesTest, TheMonthlyTimerIsAnExampleSystemdTakes) {
     const QString examples = Installed(QStringLiteral("share/doc/rpo-purge/examples"));
     const QString program = Installed(QStringLiteral("bin/rpo-purge"));
@@ -179,6 +180,12 @@ TEST_F(DesktopFilesTest, TheMonthlyTimerIsAnExampleSystemdTakes) {
                   units.filePath(QStringLiteral("rpo-purge.timer"))});
     ASSERT_TRUE(verify.waitForFinished(60000));
     EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
+    // Hardened: systemd rates what the service may reach and do at 2.0 or less of 10 (OK).
+    const ToolRun security = RunTool(QStringLiteral("systemd-analyze"),
+                                     {QStringLiteral("security"), QStringLiteral("--offline=yes"),
+                                      QStringLiteral("--threshold=20"),
+                                      units.filePath(QStringLiteral("rpo-purge.service"))});
+    EXPECT_EQ(security.exitCode, 0) << security.output.toStdString();
 
     QFile service(units.filePath(QStringLiteral("rpo-purge.service")));
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));

@@ -712,6 +712,8 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
           "       4      The database could not be reached",
           "/usr/share/doc/rpo-purge/examples/rpo-purge.timer"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << page.toStdString();
+    // Its template's placeholders are filled in.
+    EXPECT_FALSE(page.contains(QLatin1Char('@'))) << page.toStdString();
 }
 
 } // namespace
