@@ -104,10 +104,15 @@ void TBackgroundRun::Cancel() {
         return;
     const bool accepted = OnCancel();
     cancelAnswer = accepted ? QStringLiteral("Отменяется…") : CancelRefusedText;
-    if (accepted)
+    if (accepted) {
+        report.StopAccepted();
         cancelRepeat.start();
-    if (dialog)
+    }
+    // The time left goes as the answer comes.
+    if (dialog) {
         dialog->ShowCancelAnswer(*cancelAnswer);
+        UpdateProgress();
+    }
 }
 
 void TBackgroundRun::ShowProgress() {

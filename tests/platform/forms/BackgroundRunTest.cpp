@@ -316,6 +316,45 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
     EXPECT_EQ(samples.back().line, QStringLiteral("Сделано 140"));
 }
 
+// A stop accepted, the work no longer goes at the pace the time left was reckoned from (a
+// deletion rolls back): from «Отменяется…» on the line tells how far it is, without a time left.
+TEST_F(BackgroundRun, OnceAStopIsAcceptedTheTimeLeftIsNoLongerShown) {
+    TBackgroundRun run(&form);
+    run.OnCancel = [] { return true; };
+    bool stopped = false;
+    QStringList linesAfterTheStop;
+    std::atomic<bool> seenEnough{false};
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TProgressDialog* dialog = ShownProgressDialog();
+        if (!dialog || !dialog->ProgressBar->isVisible())
+            return;
+        if (!stopped && dialog->ProgressLabel->Caption().contains(QStringLiteral("осталось"))) {
+            QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+            stopped = true;
+        }
+        if (stopped)
+            linesAfterTheStop << dialog->ProgressLabel->Caption();
+        seenEnough = linesAfterTheStop.size() >= 10;
+    });
+    watch.start(50);
+    run.Execute([&](TBackgroundRun& progress) {
+        progress.SetStep(Step);
+        QElapsedTimer bound;
+        bound.start();
+        // 10 units every 50 ms of a total it never reaches.
+        for (qint64 done = 0; !seenEnough && bound.elapsed() < 30'000; done += 10) {
+            progress.SetProgress(done, 1'000'000, QStringLiteral("Удалено %1").arg(done));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    ASSERT_TRUE(stopped) << "no time left was ever shown";
+    ASSERT_GE(linesAfterTheStop.size(), 10);
+    for (const QString& line : linesAfterTheStop)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Удалено \\d+$")).match(line).hasMatch())
+            << line.toStdString();
+}
+
 enum class StopBy { Button, Enter, Escape, CloseBox };
 
 const char* StopName(StopBy by) {
