@@ -10,6 +10,7 @@
 #include "tests/support/TextInk.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -136,6 +137,12 @@ class ProgressWindowTexts : public ProgressWindowText,
 TEST_P(ProgressWindowTexts, ShowWholeWithTheControlsApartAndTheWindowOnTheScreen) {
     const ShownTexts& texts = GetParam();
     const std::unique_ptr<TProgressDialog> dialog = ShowProgress();
+    // The main window's Tahoma of 11 pixels, which an installed face stands in for.
+    const QFontInfo face(dialog->StepLabel->font());
+    EXPECT_TRUE(face.family() == QStringLiteral("Liberation Sans") ||
+                face.family() == QStringLiteral("DejaVu Sans"))
+        << face.family().toStdString();
+    EXPECT_EQ(face.pixelSize(), 11);
     dialog->SetStep(texts.step);
     dialog->SetElapsed(LongestElapsedMs);
     if (!texts.line.isEmpty())
