@@ -23,12 +23,14 @@ bool ConsoleRun::Execute(const TWork& work) {
     connect(&showing, &QTimer::timeout, this, [&progress] { progress.Show(); });
     showing.start();
     cancellation = &running;
+    shown = &progress;
     const std::exception_ptr failure = RunBesideEventLoop([&] {
         running.Attach(database);
         const auto leave = qScopeGuard([&running] { running.Detach(); });
         work(running, progress);
     });
     cancellation = nullptr;
+    shown = nullptr;
     stopRepeat.stop();
     progress.End();
     const bool stopped = running.Requested() && !running.Committed();
@@ -43,6 +45,8 @@ void ConsoleRun::Stop() {
     stopAsked = true;
     const bool accepted = cancellation->Request();
     output.Message(accepted ? QStringLiteral("Отменяется…") : refusal);
-    if (accepted)
+    if (accepted) {
+        shown->StopAccepted();
         stopRepeat.start();
+    }
 }

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <functional>
 
+class ProgressReport;
+
 // One piece of the command line's database work, on a thread of its own while the main thread
 // waits for it in its event loop, showing its progress and handing a stop on to it as the
 // window's progress dialog does: a stop that the work accepts is asked again until it ends, so
@@ -38,6 +40,8 @@ private:
     TIBDatabase& database;
     const QString refusal;
     RunCancellation* cancellation = nullptr;
+    // What the progress line shows, while Execute runs.
+    ProgressReport* shown = nullptr;
     bool stopAsked = false;
     QTimer stopRepeat;
 };

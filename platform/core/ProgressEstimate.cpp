@@ -16,7 +16,7 @@ void ProgressEstimate::Report(qint64 doneNow, qint64 totalNow, qint64 elapsedMs)
 std::optional<qint64> ProgressEstimate::RemainingMs() const {
     const qint64 span = lastMs - firstMs;
     const qint64 gone = done - firstDone;
-    if (!reported || span < MinimumBasisMs || gone <= 0 || done >= total)
+    if (!reported || stopping || span < MinimumBasisMs || gone <= 0 || done >= total)
         return std::nullopt;
     return (total - done) * span / gone;
 }

@@ -13,16 +13,19 @@ public:
 
     // A reading taken `elapsedMs` after the run began.
     void Report(qint64 done, qint64 total, qint64 elapsedMs);
+    // The work has accepted a stop: it no longer goes at the rate seen (a deletion rolls back).
+    void StopAccepted() { stopping = true; }
 
     bool Known() const { return reported; }
     qint64 Done() const { return done; }
     qint64 Total() const { return total; }
     // None until the readings span MinimumBasisMs with units done in between, and none once
-    // the total is reached.
+    // the total is reached or a stop accepted.
     std::optional<qint64> RemainingMs() const;
 
 private:
     bool reported = false;
+    bool stopping = false;
     qint64 done = 0;
     qint64 total = 0;
     qint64 firstDone = 0;

@@ -11,6 +11,11 @@ void ProgressReport::SetProgress(qint64 done, qint64 total, const QString& line)
     reading.Line = line;
 }
 
+void ProgressReport::StopAccepted() {
+    const std::scoped_lock lock(guard);
+    reading.Progress.StopAccepted();
+}
+
 ProgressReport::Reading ProgressReport::Read() const {
     const std::scoped_lock lock(guard);
     return reading;

@@ -27,6 +27,8 @@ public:
     // From any thread.
     void SetStep(const QString& step) override;
     void SetProgress(qint64 done, qint64 total, const QString& line) override;
+    // The work has accepted a stop; from now on no time left is known.
+    void StopAccepted();
     Reading Read() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/forms/TApplication.h"
 
 #include "platform/forms/HeldKeys.h"
+#include "platform/forms/LatePresses.h"
 #include "platform/forms/RussianQtTexts.h"
 #include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TDestroyedWindowRelay.h"
@@ -19,7 +20,7 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(QApplication& app)
     : app(app), title(TitleFromExecutable(QCoreApplication::applicationFilePath())),
-      heldKeys(std::make_unique<HeldKeys>()) {
+      heldKeys(std::make_unique<HeldKeys>()), latePresses(std::make_unique<LatePresses>()) {
     Application = this;
 }
 
@@ -156,6 +157,10 @@ void TApplication::CloseAllWindows() {
     sessionEnding = true;
     if (!DeferClose([] { QApplication::closeAllWindows(); }))
         QApplication::closeAllWindows();
+}
+
+void TApplication::WindowClosed(const QRect& frame) {
+    latePresses->WindowClosed(frame);
 }
 
 int TApplication::ExecModal(QDialog& dialog) {

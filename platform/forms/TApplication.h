@@ -10,8 +10,10 @@
 #include <vector>
 
 class HeldKeys;
+class LatePresses;
 class QApplication;
 class QDialog;
+class QRect;
 class QTranslator;
 class QWidget;
 class TBackgroundRun;
@@ -20,7 +22,8 @@ class TForm;
 
 // The program's application object: message loop, modal message box, standard error dialog
 // and the forms it owns until the process ends. Each key held down stays with the widget that
-// took its press (HeldKeys).
+// took its press (HeldKeys); a mouse press meant for a window as it closed reaches nothing
+// (LatePresses).
 class TApplication {
 public:
     // Message-box buttons and answers, with the values the host platform gave them.
@@ -85,6 +88,10 @@ public:
     void CloseAllWindows();
     bool SessionEnding() const { return sessionEnding; }
 
+    // A window has just gone from `frame`, in global coordinates: a press there in the next
+    // moments was meant for it.
+    void WindowClosed(const QRect& frame);
+
     // Runs a modal dialog; the next queued answer, if any, is given the shown dialog.
     int ExecModal(QDialog& dialog);
 
@@ -111,6 +118,7 @@ private:
     std::unique_ptr<QTranslator> ownTexts;
     std::unique_ptr<QTranslator> translator;
     std::unique_ptr<HeldKeys> heldKeys;
+    std::unique_ptr<LatePresses> latePresses;
     std::deque<std::function<void(QWidget*)>> answers;
     TBackgroundRun* activeRun = nullptr;
     std::vector<std::function<void()>> pendingCloses;

@@ -104,10 +104,15 @@ void TBackgroundRun::Cancel() {
         return;
     const bool accepted = OnCancel();
     cancelAnswer = accepted ? QStringLiteral("Отменяется…") : CancelRefusedText;
-    if (accepted)
+    if (accepted) {
+        report.StopAccepted();
         cancelRepeat.start();
-    if (dialog)
+    }
+    // The time left goes as the answer comes.
+    if (dialog) {
         dialog->ShowCancelAnswer(*cancelAnswer);
+        UpdateProgress();
+    }
 }
 
 void TBackgroundRun::ShowProgress() {
@@ -123,10 +128,15 @@ void TBackgroundRun::ShowProgress() {
     progressTick.start();
 }
 
-// The keyboard goes back to the window the dialog took it from, as it had it before the run.
+// The keyboard goes back to the window the dialog took it from, as it had it before the run;
+// a press meant for the dialog as it goes reaches nothing beneath it.
 void TBackgroundRun::CloseProgress() {
-    const bool hadTheKeyboard = dialog && dialog->isActiveWindow();
+    if (!dialog)
+        return;
+    const bool hadTheKeyboard = dialog->isActiveWindow();
+    const QRect frame = dialog->frameGeometry();
     dialog.reset();
+    Application->WindowClosed(frame);
     if (hadTheKeyboard && owner && owner->isVisible())
         owner->window()->activateWindow();
 }

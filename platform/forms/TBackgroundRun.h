@@ -19,8 +19,9 @@ class TProgressDialog;
 // for it in a local event loop: the windows go on painting and answering the window manager,
 // while user input to them is dropped, so that no other handler can start and nothing
 // visible changes; the busy cursor shows. Work still running after ProgressDelayMs shows a
-// modal progress dialog, the one window that takes input. Execute returns once the work has
-// ended, rethrowing what it threw. The work must touch no widget.
+// modal progress dialog, the one window that takes input; a press meant for it as it closes
+// reaches nothing beneath it. Execute returns once the work has ended, rethrowing what it
+// threw. The work must touch no widget.
 // One run at a time: timers and posted events still reach the windows meanwhile, and a
 // handler they start may ask for another run, which is refused.
 class TBackgroundRun : public QObject, public WorkProgress {

@@ -14,6 +14,8 @@
 // stopped, "Отмена", which Esc and the close box press too. It closes only when
 // its owner hides it at the end of the work. The owner's window, which it blocks, can still be
 // closed through its close box.
+// Every text shows whole: it wraps at the window's width, which grows for a word too long for
+// it, and the window grows for the lines, staying on the screen.
 class TProgressDialog : public QDialog {
     Q_OBJECT
 
@@ -33,8 +35,8 @@ public:
 
     void SetStep(const QString& step);
     void SetElapsed(qint64 milliseconds);
-    // `line` tells how far the work is; the time left follows it. Once `done` has reached
-    // `total` the bar is busy: the work goes on for an amount it could not count.
+    // `line` tells how far the work is; the time left, if known, follows it. Once `done` has
+    // reached `total` the bar is busy: the work goes on for an amount it could not count.
     void SetProgress(qint64 done, qint64 total, std::optional<qint64> remainingMs,
                      const QString& line);
     // What became of the request to stop, shown from then on; the button is spent.
@@ -46,7 +48,12 @@ protected:
     void reject() override;
 
 private:
-    void ShowProgressControls();
+    TLabel* NewTextRow(const char* name);
+    void Arrange();
+    int WidestTextNeeded() const;
+    int PlaceTextRow(TLabel* label, int top);
+    void KeepOnScreen();
 
     TCloseBoxRelay ownerCloseBox;
+    int textWidth;
 };

@@ -2,7 +2,6 @@
 // the mouse and the keyboard from outside, its results read from the database and data.ini.
 #include "platform/inifile/TIniFile.h"
 #include "purge/PurgeStatements.h"
-#include "tests/e2e/XDisplay.h"
 #include "tests/faults/RunningStatementWatch.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/platform/ibx/DeletionGate.h"
@@ -13,6 +12,7 @@
 #include "tests/support/TestConfig.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/XDisplay.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -14,6 +14,7 @@
 #include "tests/forms/WindowFixture.h"
 #include "tests/platform/ibx/DeletionGate.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/HeldMonotonicClock.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/SlowWork.h"
 #include "tests/support/TcpRelay.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <optional>
@@ -259,6 +261,7 @@ TEST_P(StalledNetwork, ADeletionStoppedWhileItConnectsDeletesNothing) {
 }
 
 TEST_P(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCountsAgain) {
+    HeldMonotonicClock clock;
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     relay->Freeze();
@@ -272,6 +275,8 @@ TEST_P(StalledNetwork, ARefreshStopsLeavingTheStatusLineEmptyAndTheDeletionCount
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
 
     // The counts of the new range were never read: the deletion reads them before it asks.
+    // Its press comes later than one meant for the stopped refresh's window as it went.
+    clock.Advance(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1);
     relay->Thaw();
     const auto confirmation = AnswerMessageBox(QMessageBox::No);
     PressDelete();

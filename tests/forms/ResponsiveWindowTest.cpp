@@ -3,8 +3,8 @@
 // keeps painting while no other handler runs; the deletion can be stopped in each of its steps
 // (with the embedded engine and through each test server), which deletes nothing, but not
 // once its commit has begun; a slow refresh can be stopped too; a progress monitor that fails
-// leaves the steps; and closing the window during a deletion stops it and closes the ordinary
-// way.
+// leaves the steps; a click meant for the progress window as it goes starts nothing beneath it;
+// and closing the window during a deletion stops it and closes the ordinary way.
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "purge/PurgeStatements.h"
@@ -15,6 +15,7 @@
 #include "tests/platform/ibx/DeletionGate.h"
 #include "tests/platform/ibx/IbxConnection.h"
 #include "tests/support/FirebirdFixture.h"
+#include "tests/support/HeldMonotonicClock.h"
 #include "tests/support/KeyHold.h"
 #include "tests/support/Keyboard.h"
 #include "tests/support/ModalAnswers.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -415,6 +417,42 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
         (QList<qint64>{81, 82, 201}));
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from REMITTANCE order by ID")),
               concurrent::SurvivingRemittance);
+}
+
+// The deletion ends as the person goes for «Отмена», which lies over «Удалить»: the click that
+// comes as the progress window goes, or within the double-click interval after, asks nothing;
+// one after that asks about the range again. The clock stands still but where the test moves it.
+TEST_F(ResponsiveWindow, AClickMeantForCancelAsTheDeletionEndsAsksNothingNew) {
+    UseTricky(Reach::Embedded);
+    CreateWindows();
+    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
+    LockRow(LockItem);
+    QRect progressFrame;
+    const ProgressWatch shown(ItemsStep, [&](TProgressDialog& dialog) {
+        progressFrame = dialog.frameGeometry();
+        lock->Release();
+    });
+    HeldMonotonicClock clock;
+    DeleteConfirmed();
+    ASSERT_TRUE(shown.Seen()) << "the deletion never showed its progress";
+    ASSERT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    ASSERT_TRUE(
+        progressFrame.contains(form1->BitBtn1->mapToGlobal(form1->BitBtn1->rect().center())));
+    {
+        const MessageBoxWatch boxes;
+        QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+        clock.Advance(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+        EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+    }
+    clock.Advance(1);
+    const std::shared_ptr<MessageBoxSeen> asked = AnswerMessageBox(QMessageBox::No);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(asked->Shown);
+    EXPECT_TRUE(asked->Text.startsWith(QStringLiteral("Уверены что хотите удалить 2 записей РПО")))
+        << asked->Text.toStdString();
+    lock.reset();
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 
 TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheOrdinaryWay) {

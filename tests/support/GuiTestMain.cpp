@@ -1,8 +1,11 @@
 // Entry of the window tests: real widgets on Qt's offscreen platform, whose primary screen is
-// 1024 x 768 at 96 dpi unless the caller chose a platform itself. The user's private data
-// and state folders are fresh ones, so no test touches a real key or lock.
+// 1024 x 768 at 96 dpi unless the caller chose a platform itself, or, with RPO_TEST_X_SERVER,
+// on an X server of their own (Xvfb, as large): "bare", or with the window manager it names.
+// The user's private data and state folders are fresh ones, so no test touches a real key or
+// lock.
 #include "platform/forms/TApplication.h"
 #include "tests/support/ProcessEndWatch.h"
+#include "tests/support/XDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -22,12 +26,24 @@ QByteArray OffscreenPlatform(const QTemporaryDir& dir) {
     return "offscreen:configfile=" + QFile::encodeName(config);
 }
 
+// A server that cannot be had ends the process, which fails every test of it.
+std::unique_ptr<XDisplay> OwnXServer() {
+    const QString server = qEnvironmentVariable("RPO_TEST_X_SERVER");
+    if (server.isEmpty())
+        return nullptr;
+    auto display = std::make_unique<XDisplay>(server == QLatin1String("bare") ? QString() : server);
+    qputenv("DISPLAY", display->Name().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return display;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     ProcessEndWatch end(std::chrono::seconds(60));
     testing::InitGoogleTest(&argc, argv);
     const QTemporaryDir dir;
+    const std::unique_ptr<XDisplay> xServer = OwnXServer();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", OffscreenPlatform(dir));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));

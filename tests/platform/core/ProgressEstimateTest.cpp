@@ -39,6 +39,19 @@ TEST(ProgressEstimateTest, NeverGoesBackAndKnowsNoTimeLeftPastTheTotal) {
     EXPECT_EQ(estimate.RemainingMs(), std::nullopt);
 }
 
+// Stopped, a deletion rolls back: what it did so far tells nothing of what is left.
+TEST(ProgressEstimateTest, KnowsNoTimeLeftOnceAStopIsAccepted) {
+    ProgressEstimate estimate;
+    estimate.Report(0, 100, 0);
+    estimate.Report(20, 100, 2000);
+    ASSERT_EQ(estimate.RemainingMs(), 8000);
+    estimate.StopAccepted();
+    EXPECT_EQ(estimate.RemainingMs(), std::nullopt);
+    estimate.Report(40, 100, 4000);
+    EXPECT_EQ(estimate.RemainingMs(), std::nullopt);
+    EXPECT_EQ(estimate.Done(), 40);
+}
+
 TEST(ProgressEstimateTest, NoRateNoGuess) {
     ProgressEstimate estimate;
     estimate.Report(0, 100, 0);

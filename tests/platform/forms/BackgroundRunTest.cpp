@@ -1,7 +1,7 @@
 // Slow work off the user-interface thread on real widgets: the windows go on painting while
 // no handler starts, the progress dialog comes only for work that lasts, it asks the work to
-// stop by its button, Esc and its close box, and a window's close request waits for the run
-// and the handler around it.
+// stop by its button, Esc and its close box, a press meant for it as it goes reaches nothing
+// beneath it, and a window's close request waits for the run and the handler around it.
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBackgroundRun.h"
 #include "platform/forms/TBitBtn.h"
@@ -9,10 +9,12 @@
 #include "platform/forms/TEdit.h"
 #include "platform/forms/TForm.h"
 #include "platform/forms/TProgressDialog.h"
+#include "tests/support/HeldMonotonicClock.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -314,6 +316,118 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
     }
     EXPECT_TRUE(sawShort && sawPast);
     EXPECT_EQ(samples.back().line, QStringLiteral("Сделано 140"));
+}
+
+// Counts the mouse events that reach a widget.
+class MouseEventCount : public QObject {
+public:
+    explicit MouseEventCount(QWidget* widget) { widget->installEventFilter(this); }
+    int Count() const { return count; }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            ++count;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    int count = 0;
+};
+
+// The work ends as the person goes for «Отмена»: a press on the spot where the dialog was, as
+// it goes or within the double-click interval after, reaches neither the button beneath, which
+// would start something new, nor anything else; its release goes with it. Later, or beside
+// the dialog's spot, a press is a press, and keys are left to the rules for keys.
+TEST_F(BackgroundRun, APressMeantForTheDialogAsItGoesReachesNothingBeneath) {
+    WorkForm beside;
+    beside.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beside));
+    HeldMonotonicClock clock;
+    TBackgroundRun run(&form);
+    run.OnCancel = [] { return true; };
+    QRect dialogFrame;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (TProgressDialog* dialog = ShownProgressDialog(); dialog && dialog->isVisible()) {
+            watch.stop();
+            dialogFrame = dialog->frameGeometry();
+            work.Release();
+        }
+    });
+    watch.start(20);
+    run.Execute(work.Work());
+    ASSERT_FALSE(dialogFrame.isNull()) << "no progress dialog";
+    beside.move(dialogFrame.right() + 50, dialogFrame.top());
+    const auto centre = [](const QWidget* widget) {
+        return widget->mapToGlobal(widget->rect().center());
+    };
+    ASSERT_TRUE(dialogFrame.contains(centre(form.button)));
+    ASSERT_FALSE(dialogFrame.contains(centre(beside.button)));
+
+    const MouseEventCount reached(form.button);
+    QTest::mouseClick(form.button, Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 0) << "the press as the dialog went";
+    EXPECT_EQ(reached.Count(), 0);
+    QTest::mouseClick(beside.button, Qt::LeftButton);
+    EXPECT_EQ(beside.clicks, 1) << "the press beside the dialog's spot";
+    form.button->setFocus();
+    QTest::keyClick(form.button, Qt::Key_Space);
+    EXPECT_EQ(form.clicks, 1) << "the key";
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    clock.Advance(interval);
+    QTest::mouseDClick(form.button, Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 1) << "the double click at the end of the interval";
+    EXPECT_EQ(reached.Count(), 0);
+    clock.Advance(1);
+    QTest::mouseClick(form.button, Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 2) << "the press after the interval";
+}
+
+// A stop accepted, the work no longer goes at the pace the time left was reckoned from (a
+// deletion rolls back): from «Отменяется…» on the line tells how far it is, without a time left.
+TEST_F(BackgroundRun, OnceAStopIsAcceptedTheTimeLeftIsNoLongerShown) {
+    TBackgroundRun run(&form);
+    run.OnCancel = [] { return true; };
+    bool stopped = false;
+    QStringList linesAfterTheStop;
+    std::atomic<bool> seenEnough{false};
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TProgressDialog* dialog = ShownProgressDialog();
+        if (!dialog || !dialog->ProgressBar->isVisible())
+            return;
+        if (!stopped && dialog->ProgressLabel->Caption().contains(QStringLiteral("осталось"))) {
+            QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+            stopped = true;
+        }
+        if (stopped)
+            linesAfterTheStop << dialog->ProgressLabel->Caption();
+        seenEnough = linesAfterTheStop.size() >= 10;
+    });
+    watch.start(50);
+    run.Execute([&](TBackgroundRun& progress) {
+        progress.SetStep(Step);
+        QElapsedTimer bound;
+        bound.start();
+        // 10 units every 50 ms of a total it never reaches.
+        for (qint64 done = 0; !seenEnough && bound.elapsed() < 30'000; done += 10) {
+            progress.SetProgress(done, 1'000'000, QStringLiteral("Удалено %1").arg(done));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    ASSERT_TRUE(stopped) << "no time left was ever shown";
+    ASSERT_GE(linesAfterTheStop.size(), 10);
+    for (const QString& line : linesAfterTheStop)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Удалено \\d+$")).match(line).hasMatch())
+            << line.toStdString();
 }
 
 enum class StopBy { Button, Enter, Escape, CloseBox };

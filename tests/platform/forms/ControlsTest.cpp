@@ -10,6 +10,7 @@
 #include "tests/support/FixedClock.h"
 #include "tests/support/Keyboard.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TextInk.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -298,28 +298,6 @@ TEST(Label, HintShowsOnlyWhenHintsAreOn) {
     EXPECT_EQ(label.toolTip(), QStringLiteral("подсказка"));
 }
 
-// The smallest rectangle around the pixels of `area` that differ from `background`.
-QRect Ink(const QImage& image, const QRect& area, QRgb background) {
-    QRect ink;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixel(x, y) != background)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
-}
-
-// How wide and high `text` is drawn in `font` where nothing cuts it.
-QSize UncutInk(const QString& text, const QFont& font) {
-    QImage canvas(1000, 100, QImage::Format_RGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, 1000, 100), Qt::AlignCenter, text);
-    painter.end();
-    return Ink(canvas, canvas.rect(), qRgb(255, 255, 255)).size();
-}
-
 // The status cell of the main window: 143 x 21 in the form's Tahoma of 11 pixels, which the
 // installed fonts stand in for.
 TEST(StaticText, EveryCharacterOfTheLongestStatusShowsInTheCell) {
@@ -349,7 +327,7 @@ TEST(StaticText, EveryCharacterOfTheLongestStatusShowsInTheCell) {
         const QImage shot = cell->grab().toImage();
         const QRect inside = cell->contentsRect();
         const QRgb background = shot.pixel(inside.topLeft());
-        const QRect ink = Ink(shot, inside, background);
+        const QRect ink = textink::Ink(shot, inside, background);
         const std::string name = each.caption.toStdString();
         // Cut text reaches the border; whole text stops short of it and is as wide and as
         // high as where nothing cuts it.
@@ -357,7 +335,7 @@ TEST(StaticText, EveryCharacterOfTheLongestStatusShowsInTheCell) {
         EXPECT_LT(ink.right(), inside.right()) << name;
         EXPECT_GT(ink.top(), inside.top()) << name;
         EXPECT_LT(ink.bottom(), inside.bottom()) << name;
-        const QSize uncut = UncutInk(each.caption, cell->font());
+        const QSize uncut = textink::UncutInk(each.caption, cell->font());
         EXPECT_LE(std::abs(ink.width() - uncut.width()), 1) << name << " " << uncut.width();
         EXPECT_LE(std::abs(ink.height() - uncut.height()), 1) << name;
         EXPECT_EQ(cell->font() == form.font(), each.fitsAsDesigned) << name;

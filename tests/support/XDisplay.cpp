@@ -1,4 +1,4 @@
-#include "tests/e2e/XDisplay.h"
+#include "tests/support/XDisplay.h"
 
 #include <QElapsedTimer>
 #include <QThread>
