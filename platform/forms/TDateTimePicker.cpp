@@ -111,7 +111,7 @@ bool TDateTimePicker::CalendarOpen() const {
 bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == calendar && event->type() == QEvent::Hide)
         ReportSoon();
-    // Before the click moves the cursor in the text the field shows.
+    // A click ends the typing before it moves the cursor in the text shown.
     if (watched == static_cast<QObject*>(lineEdit()) && event->type() == QEvent::MouseButtonPress)
         EndTyping();
     // Once the click has put the cursor there.
@@ -129,9 +129,7 @@ void TDateTimePicker::SelectClickedPart() {
 }
 
 void TDateTimePicker::SetDate(const QDate& value) {
-    typing.reset();
-    const QSignalBlocker quiet(this);
-    setDate(value);
+    ShowDate(value);
     reported = date();
 }
 
@@ -199,7 +197,7 @@ void TDateTimePicker::Type(const QKeyEvent& key) {
     }
 }
 
-// Past the field's own reading of its text, which would take the parts apart as it last saw them.
+// Shown past the field's own reading of its text, which would read the digits its own way.
 void TDateTimePicker::ShowTyping() {
     const QSignalBlocker quiet(lineEdit());
     lineEdit()->setText(typing->Text());
@@ -214,14 +212,19 @@ void TDateTimePicker::ShowTyping() {
 // The typed date where it is one, else the date the field had; reported by whatever ended the
 // typing, as a step or editing's end.
 void TDateTimePicker::EndTyping() {
-    if (!typing)
-        return;
-    const DateTyping ended = *std::exchange(typing, std::nullopt);
+    if (typing)
+        ShowDate(InRange(typing->Date()).value_or(date()));
+}
+
+// Ends the typing, if any, on `value`, in the part it had come to.
+void TDateTimePicker::ShowDate(const QDate& value) {
+    const std::optional<DateTyping> ended = std::exchange(typing, std::nullopt);
     {
         const QSignalBlocker quiet(this);
-        setDate(InRange(ended.Date()).value_or(date()));
+        setDate(value);
     }
-    SelectPart(ended.Part(), ended.Replacing());
+    if (ended)
+        SelectPart(ended->Part(), ended->Replacing());
 }
 
 std::optional<QDate> TDateTimePicker::InRange(const std::optional<QDate>& date) const {

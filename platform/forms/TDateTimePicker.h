@@ -43,6 +43,7 @@ private:
     void Type(const QKeyEvent& key);
     void ShowTyping();
     void EndTyping();
+    void ShowDate(const QDate& value);
     std::optional<QDate> InRange(const std::optional<QDate>& date) const;
     void SelectPart(int part, bool whole);
     void SelectClickedPart();
