@@ -1,6 +1,6 @@
-// On a desktop whose locale is not Russian (CTest runs this under LANG=C), what Qt itself shows
-// beside the program's Russian texts is Russian too: message-box buttons, the file dialog, the
-// calendar and the context menus.
+// On a desktop whose locale is not Russian (CTest runs this in the C locale and in US English),
+// what Qt itself shows beside the program's Russian texts is Russian too: message-box buttons,
+// the file dialog, the calendar and the context menus.
 #include "app/ProgramLanguage.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TDateTimePicker.h"
@@ -80,8 +80,8 @@ TEST_F(RussianInterface, TheFileDialogIsQtsOwnAndRussian) {
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Открыть"), QStringLiteral("Отмена")}));
 }
 
-// The calendar names its months and days in Russian and starts its weeks on Monday; the field
-// keeps the user's own date format.
+// The calendar names its months and days in Russian and starts its weeks on Monday (a US
+// desktop's start on Sunday); the field shows its date as DD.MM.YYYY.
 TEST_F(RussianInterface, TheCalendarNamesMonthsAndDaysInRussian) {
     TForm form(nullptr, "PickerForm");
     auto* picker = new TDateTimePicker(&form, "Date1");
