@@ -1,9 +1,9 @@
-// On a desktop whose locale is not Russian (CTest runs this under LANG=C), what Qt itself shows
-// beside the program's Russian texts is Russian too: message-box buttons, the file dialog, the
-// calendar and the context menus. CTest runs it once more on a machine without Qt's
-// translations (an empty folder mounted over theirs, RPO_WITHOUT_QT_TRANSLATIONS set), where
-// the boxes and the file dialog must still read in Russian; what only Qt's translations name
-// (QtsTranslatedTexts) is left out of that run.
+// On a desktop whose locale is not Russian (CTest runs this in the C locale and in US English),
+// what Qt itself shows beside the program's Russian texts is Russian too: message-box buttons,
+// the file dialog, the calendar and the context menus. CTest runs it once more on a machine
+// without Qt's translations (an empty folder mounted over theirs, RPO_WITHOUT_QT_TRANSLATIONS
+// set), where the boxes and the file dialog must still read in Russian; what only Qt's
+// translations name (QtsTranslatedTexts) is left out of that run.
 #include "app/ProgramLanguage.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TDateTimePicker.h"
@@ -161,8 +161,8 @@ TEST_F(QtsTranslatedTexts, TheFileDialogsColumnsAreRussian) {
     EXPECT_EQ(ShowFileDialog().FirstColumn, QStringLiteral("Имя"));
 }
 
-// The calendar names its months and days in Russian and starts its weeks on Monday; the field
-// keeps the user's own date format.
+// The calendar names its months and days in Russian and starts its weeks on Monday (a US
+// desktop's start on Sunday); the field shows its date as DD.MM.YYYY.
 TEST_F(RussianInterface, TheCalendarNamesMonthsAndDaysInRussian) {
     TForm form(nullptr, "PickerForm");
     auto* picker = new TDateTimePicker(&form, "Date1");

@@ -102,6 +102,7 @@ protected:
         environment.insert(QStringLiteral("DISPLAY"), display->Name());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+        environment.insert(QStringLiteral("LOCPATH"), QString::fromUtf8(testconfig::LocaleDir));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
                            dir.filePath(QStringLiteral("config")));
@@ -577,6 +578,25 @@ TEST_F(EndToEnd, DatesTypedWithTheirSeparatorsStayInTheirOwnFields) {
     const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
     EXPECT_TRUE(ini.contains(QStringLiteral("Data1=03.11.2012\n"))) << ini;
     EXPECT_TRUE(ini.contains(QStringLiteral("Data2=04.01.2013\n"))) << ini;
+}
+
+// On a US English desktop, whose own dates are month first, the fields show and read the day
+// first all the same; Shift+Tab back into the first field selects its day, as Tab does.
+TEST_F(EndToEnd, DatesTypedOnAnEnglishDesktopAreReadDayFirst) {
+    const unsigned long window = Start({QStringLiteral("LANG=en_US.UTF-8"),
+                                        QStringLiteral("LC_ALL="), QStringLiteral("LC_TIME=")});
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Click(window, Date2DayX, Date2DayY);
+    display->Type(window, QStringLiteral("28.02.2024"));
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    display->Keys(window, {QStringLiteral("shift+Tab")});
+    display->Type(window, QStringLiteral("01.02.2024"));
+    ASSERT_FALSE(SettledStatusLine(window).isNull());
+    Close(window);
+    const QString ini = QString::fromUtf8(testfiles::Read(Ini()));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data1=01.02.2024\n"))) << ini;
+    EXPECT_TRUE(ini.contains(QStringLiteral("Data2=28.02.2024\n"))) << ini;
 }
 
 // A year held on for longer than a count, whose progress window takes the keyboard and the

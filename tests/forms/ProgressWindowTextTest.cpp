@@ -47,7 +47,8 @@ constexpr DeletionSteps::Rows Expected{5'000'000, 4'999'999};
 
 std::vector<ShownTexts> LongestTexts() {
     return {
-        {"FreedTransfersWhileOtherUsersHoldRows", DeletionSteps::WaitText,
+        {"FreedTransfersWhileOthersFinish",
+         QStringLiteral("Ожидание завершения работы других пользователей…"),
          Line({5'000'000, 6'234'566}, Expected), 11'234'566, 9'999'999, std::nullopt, QString()},
         {"FreedRecordsWhileTheCommitRefusesToStop", QStringLiteral("Сохранение изменений…"),
          Line({6'234'567, 4'999'999}, Expected), 11'234'566, 9'999'999, std::nullopt,
@@ -175,14 +176,15 @@ TEST_F(ProgressWindowText, TextsThatFitKeepTheDesignedSize) {
     ExpectLaidOut(*dialog);
 }
 
-// The step that tells of a wait comes and goes while rows are held and freed; the button does
-// not move under the pointer each time.
+// A long step comes and goes among short ones; the button does not move under the pointer each
+// time.
 TEST_F(ProgressWindowText, TheButtonStaysPutAsALongStepComesAndGoes) {
+    const QString waiting = QStringLiteral("Ожидание завершения работы других пользователей…");
     const std::unique_ptr<TProgressDialog> dialog = ShowProgress();
     dialog->SetProgress(7, 12, std::nullopt, QStringLiteral("Удалено 7 из 12"));
-    dialog->SetStep(DeletionSteps::WaitText);
+    dialog->SetStep(waiting);
     const QRect button = dialog->CancelButton->geometry();
-    for (const QString& step : {ItemsStep, DeletionSteps::WaitText, ItemsStep}) {
+    for (const QString& step : {ItemsStep, waiting, ItemsStep}) {
         dialog->SetStep(step);
         EXPECT_EQ(dialog->CancelButton->geometry(), button) << step.toStdString();
         ExpectWhole(dialog->StepLabel);

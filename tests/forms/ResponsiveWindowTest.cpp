@@ -425,12 +425,12 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
 TEST_F(ResponsiveWindow, AClickMeantForCancelAsTheDeletionEndsAsksNothingNew) {
     UseTricky(Reach::Embedded);
     CreateWindows();
-    ASSERT_EQ(form1->Label4->Caption(), Counts(9, 3));
-    LockRow(LockItem);
+    ASSERT_EQ(form1->Label4->Caption(), Counts(10, 3));
+    HoldAt(QStringLiteral("RPO"), GateItem);
     QRect progressFrame;
     const ProgressWatch shown(ItemsStep, [&](TProgressDialog& dialog) {
         progressFrame = dialog.frameGeometry();
-        lock->Release();
+        gate->Open();
     });
     HeldMonotonicClock clock;
     DeleteConfirmed();
@@ -451,7 +451,7 @@ TEST_F(ResponsiveWindow, AClickMeantForCancelAsTheDeletionEndsAsksNothingNew) {
     EXPECT_TRUE(asked->Shown);
     EXPECT_TRUE(asked->Text.startsWith(QStringLiteral("Уверены что хотите удалить 2 записей РПО")))
         << asked->Text.toStdString();
-    lock.reset();
+    gate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
 

@@ -2,9 +2,10 @@
 // 1024 x 768 at 96 dpi unless the caller chose a platform itself, or, with RPO_TEST_X_SERVER,
 // on an X server of their own (Xvfb, as large): "bare", or with the window manager it names.
 // The user's private data and state folders are fresh ones, so no test touches a real key or
-// lock.
+// lock. The desktop's locale is the one CTest names, if it names one.
 #include "platform/forms/TApplication.h"
 #include "tests/support/ProcessEndWatch.h"
+#include "tests/support/TestConfig.h"
 #include "tests/support/XDisplay.h"
 
 #include <QApplication>
@@ -37,9 +38,27 @@ std::unique_ptr<XDisplay> OwnXServer() {
     return display;
 }
 
+// The locale a desktop session would start the program with, RPO_TEST_DESKTOP: LANG, or
+// LANG+LC_TIME. Set before anything reads it.
+void UseDesktopLocale() {
+    const QByteArray desktop = qgetenv("RPO_TEST_DESKTOP");
+    if (desktop.isEmpty())
+        return;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE",
+                             "LC_MONETARY", "LC_MESSAGES", "LC_PAPER", "LC_NAME", "LC_ADDRESS",
+                             "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANGUAGE"})
+        qunsetenv(name);
+    const QList<QByteArray> categories = desktop.split('+');
+    qputenv("LANG", categories.constFirst());
+    if (categories.size() > 1)
+        qputenv("LC_TIME", categories.constLast());
+    qputenv("LOCPATH", testconfig::LocaleDir);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    UseDesktopLocale();
     ProcessEndWatch end(std::chrono::seconds(60));
     testing::InitGoogleTest(&argc, argv);
     const QTemporaryDir dir;

@@ -20,10 +20,10 @@ void TypeIntoFocusWindow(const QString& text) {
             QTest::keyClick(window, character.toLatin1());
 }
 
-void PressInFocusWindow(int key) {
+void PressInFocusWindow(int key, Qt::KeyboardModifiers modifiers) {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
         if (QWindow* window = QGuiApplication::focusWindow())
-            qt_handleKeyEvent(window, type, key, Qt::NoModifier);
+            qt_handleKeyEvent(window, type, key, modifiers);
 }
 
 QString DateKeys(const QDateTimeEdit& field, const QString& day, const QString& month,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QDateTimeEdit;
 class QWidget;
@@ -12,7 +13,7 @@ void TypeText(QWidget* widget, const QString& text);
 // As the window system hands keys over: each to the window that has the keyboard focus at that
 // moment, which gives it to its focused control. Latin characters, digits and separators.
 void TypeIntoFocusWindow(const QString& text);
-void PressInFocusWindow(int key);
+void PressInFocusWindow(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // What a person types for a date in `field`: the day's, the month's and the year's digits in
 // the order the field's format shows them, each but the last followed by `separator`.

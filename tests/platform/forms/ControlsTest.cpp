@@ -15,12 +15,18 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -135,20 +141,95 @@ std::vector<TypedDate> TypedDates() {
 
 INSTANTIATE_TEST_SUITE_P(SeparatorsAndFields, DatePickerTyping, ::testing::ValuesIn(TypedDates()));
 
-// Digits that make no date are taken as the field takes them typed without separators.
-TEST(DatePicker, ADayTheTypedMonthHasNotIsTakenAsWithoutSeparators) {
-    for (const char* separator : {".", ""}) {
-        PickerForm form;
-        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
-        const QString typed = DateKeys(*form.first, QStringLiteral("31"), QStringLiteral("02"),
-                                       QStringLiteral("2025"), QString::fromLatin1(separator));
-        TypeIntoFocusWindow(typed);
-        QApplication::processEvents();
-        EXPECT_EQ(form.first->Date(), QDate(2025, 2, 28)) << typed.toStdString();
-        EXPECT_EQ(form.changes, 1) << typed.toStdString();
-        EXPECT_TRUE(form.first->hasFocus()) << typed.toStdString();
-    }
+// How a typing into the first field ends.
+enum class TypingEnd { Tab, Enter, ClickOnTheOtherField };
+
+void PrintTo(TypingEnd end, std::ostream* out) {
+    *out << (end == TypingEnd::Tab ? "Tab" : end == TypingEnd::Enter ? "Enter" : "a click");
 }
+
+void EndTyping(PickerForm& form, TypingEnd end) {
+    if (end == TypingEnd::Tab)
+        PressInFocusWindow(Qt::Key_Tab);
+    else if (end == TypingEnd::Enter)
+        PressInFocusWindow(Qt::Key_Return);
+    else
+        QTest::mouseClick(form.second->findChild<QLineEdit*>(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, 10));
+    QApplication::processEvents();
+}
+
+// Keys typed into the first field, which shows 15 February 2013: characters as they are, "<"
+// for Backspace; `modifiers` held with each, as layouts that give digits with Shift do.
+struct DateTypingCase {
+    const char* name;
+    const char* keys;
+    // What the field shows once the keys are typed, and its date after the typing has ended.
+    const char* shown;
+    QDate date;
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+void PrintTo(const DateTypingCase& typed, std::ostream* out) {
+    *out << typed.name << " '" << typed.keys << "'";
+}
+
+const QDate February15th(2013, 2, 15);
+
+const DateTypingCase DateTypingCases[] = {
+    {"a day the month shown has not", "31.03.2013", "31.03.2013", QDate(2013, 3, 31)},
+    {"29 February of a leap year", "29.02.2016", "29.02.2016", QDate(2016, 2, 29)},
+    {"one-digit parts with their points", "4.2.2024", "04.02.2024", QDate(2024, 2, 4)},
+    {"digits typed with Shift", "01.02.2024", "01.02.2024", QDate(2024, 2, 1), Qt::ShiftModifier},
+    {"a digit erased", "01.28<.2024", "01.02.2024", QDate(2024, 2, 1)},
+    {"erased back into the day", "31.0<<0.03.2013", "30.03.2013", QDate(2013, 3, 30)},
+    {"month 28", "01.28.2024", "01.28.2024", February15th},
+    {"month 00", "01.00.2024", "01.00.2024", February15th},
+    {"day 00", "00.02.2024", "00.02.2024", February15th},
+    {"31 February", "31.02.2024", "31.02.2024", February15th},
+    {"29 February of 2023", "29.02.2023", "29.02.2023", February15th},
+    {"a two-digit year", "01.02.20", "01.02.20", February15th},
+    {"a year before the field's first", "01.02.1000", "01.02.1000", February15th},
+    {"a one-digit day without its point", "4022024", "40.22.024", February15th},
+};
+
+class DatePickerTypingEnds
+    : public ::testing::TestWithParam<std::tuple<DateTypingCase, TypingEnd>> {};
+
+// What is typed is shown as it stands; a date is reported once, as its year is filled, and
+// what cannot be one is never reported: once the typing ends the field is back on its date.
+TEST_P(DatePickerTypingEnds, TakesTheDateAsTypedOrKeepsItsOwn) {
+    const auto& [c, end] = GetParam();
+    PickerForm form;
+    ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
+    form.first->SetDate(February15th);
+    form.first->setFocus(Qt::TabFocusReason);
+    for (const char key : std::string_view(c.keys)) {
+        if (QWindow* window = QGuiApplication::focusWindow()) {
+            if (key == '<')
+                QTest::keyClick(window, Qt::Key_Backspace);
+            else
+                QTest::keyClick(window, key, c.modifiers);
+        }
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(form.first->text(), QString::fromLatin1(c.shown));
+    const bool taken = c.date != February15th;
+    EXPECT_EQ(form.first->Date(), taken ? c.date : February15th) << "read into another date";
+    EXPECT_EQ(form.changes, taken ? 1 : 0);
+
+    EndTyping(form, end);
+    EXPECT_EQ(form.first->Date(), c.date);
+    EXPECT_EQ(form.first->text(), c.date.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(form.changes, taken ? 1 : 0);
+    EXPECT_EQ(form.second->Date(), QDate(2013, 1, 20));
+    EXPECT_EQ(form.secondChanges, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CasesAndEnds, DatePickerTypingEnds,
+                         ::testing::Combine(::testing::ValuesIn(DateTypingCases),
+                                            ::testing::Values(TypingEnd::Tab, TypingEnd::Enter,
+                                                              TypingEnd::ClickOnTheOtherField)));
 
 // A part typed alone is reported when editing the date ends there, not at each digit.
 TEST(DatePicker, APartTypedAloneIsReportedOnceEditingEnds) {
@@ -157,12 +238,48 @@ TEST(DatePicker, APartTypedAloneIsReportedOnceEditingEnds) {
         ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
         TypeIntoFocusWindow(QStringLiteral("07"));
         QApplication::processEvents();
-        const bool dayFirst = form.first->sectionAt(0) == QDateTimeEdit::DaySection;
-        EXPECT_EQ(form.first->Date(), dayFirst ? QDate(2013, 1, 7) : QDate(2013, 7, 15));
         EXPECT_EQ(form.changes, 0) << "reported before editing ended";
         PressInFocusWindow(end);
         QApplication::processEvents();
+        EXPECT_EQ(form.first->Date(), QDate(2013, 1, 7));
         EXPECT_EQ(form.changes, 1) << end;
+    }
+}
+
+// A step after a typed part steps the date the typing made, in the part it left selected; after
+// what cannot be a date, the date the field had.
+TEST(DatePicker, AStepEndsTheTypingAndStepsThePartShown) {
+    const struct {
+        const char* typed;
+        QDate stepped;
+    } cases[] = {{"7", QDate(2013, 1, 8)}, {"07", QDate(2013, 2, 7)}, {"32", QDate(2013, 2, 15)}};
+    for (const auto& each : cases) {
+        PickerForm form;
+        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
+        TypeIntoFocusWindow(QString::fromLatin1(each.typed));
+        PressInFocusWindow(Qt::Key_Up);
+        QApplication::processEvents();
+        EXPECT_EQ(form.first->Date(), each.stepped) << each.typed;
+        EXPECT_EQ(form.changes, 1) << each.typed;
+    }
+}
+
+// A paste is taken only as a whole date as it stands, not cut to the month's last day.
+TEST(DatePicker, APasteIsTakenOnlyAsAWholeDate) {
+    const struct {
+        const char* pasted;
+        QDate date;
+    } cases[] = {{"05.03.2013", QDate(2013, 3, 5)}, {"31.02.2013", QDate(2013, 1, 15)}};
+    for (const auto& each : cases) {
+        PickerForm form;
+        ASSERT_NO_FATAL_FAILURE(ShowForTyping(form, form.first));
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(each.pasted));
+        QTest::keyClick(form.first, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.first, Qt::Key_V, Qt::ControlModifier);
+        PressInFocusWindow(Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(form.first->Date(), each.date) << each.pasted;
+        EXPECT_EQ(form.changes, each.date == QDate(2013, 1, 15) ? 0 : 1) << each.pasted;
     }
 }
 
@@ -257,25 +374,6 @@ TEST(DatePicker, TabLeavesThePickerInsteadOfSteppingItsSections) {
     ASSERT_TRUE(form.first->hasFocus());
     QTest::keyClick(form.first, Qt::Key_Tab);
     EXPECT_TRUE(form.second->hasFocus());
-}
-
-TEST(DatePicker, UsesTheShortDateFormatWithAFourDigitYear) {
-    const struct {
-        QLocale::Language language;
-        QLocale::Territory territory;
-        QString format;
-    } cases[] = {
-        {QLocale::Russian, QLocale::Russia, QStringLiteral("dd.MM.yyyy")},
-        {QLocale::English, QLocale::UnitedStates, QStringLiteral("M/d/yyyy")},
-        {QLocale::German, QLocale::Germany, QStringLiteral("dd.MM.yyyy")},
-        {QLocale::C, QLocale::AnyTerritory, QStringLiteral("dd.MM.yyyy")},
-    };
-    for (const auto& each : cases) {
-        const QString format =
-            TDateTimePicker::ShortDateFormat(QLocale(each.language, each.territory));
-        EXPECT_EQ(format, each.format)
-            << QLocale(each.language, each.territory).name().toStdString();
-    }
 }
 
 TEST(Label, WithoutWordWrapShowsTheFirstLineAndKeepsTheWholeCaption) {
