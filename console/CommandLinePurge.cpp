@@ -5,6 +5,7 @@
 #include "console/TerminalQuestion.h"
 #include "platform/core/Clock.h"
 #include "purge/ConnectDatabase.h"
+#include "purge/DeletionReport.h"
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/OlderThanRange.h"
@@ -39,6 +40,13 @@ QString DeletedText(const RangePurge::Counts& deleted) {
 
 QString CountsOf(const RangePurge::Counts& counts) {
     return CountsText(counts.Items, counts.Transfers);
+}
+
+// From a terminal the range is counted again as it was deleted.
+QString InDoubtAdvice(const QDate& first, const QDate& last) {
+    return QStringLiteral("Узнайте, что осталось (rpo-purge --count --from %1 --to %2), и "
+                          "повторите удаление, если записи на месте.")
+        .arg(DateText(first), DateText(last));
 }
 
 } // namespace
@@ -157,27 +165,38 @@ ExitStatus CommandLinePurge::Delete(const DatabaseLogin& login, const Range& ran
             deletion = Purge(login).DeleteSelectedRecords(range.First, range.Last, before,
                                                           cancellation, progress);
         });
-    } catch (const EDeletionInDoubt& error) {
-        // Whether the commit went through nobody can tell: the message says so.
-        output.Message(error.Message);
-        return ExitStatus::Failed;
+    } catch (const EDeletionInDoubt& doubt) {
+        // Whether the commit went through nobody can tell: the message says so, and how to
+        // find out from here.
+        output.Message(EDeletionInDoubt::Heading(doubt.GivenUp) + QLatin1Char('\n') +
+                       InDoubtAdvice(range.First, range.Last) + QStringLiteral("\n\n") +
+                       doubt.Failure);
+        return ExitStatus::InDoubt;
     } catch (const Exception& error) {
         // The deletion has been rolled back whole.
         output.Message(AdvisedMessage(error) + QLatin1Char('\n') + NothingDeletedText);
         return ExitStatusOf(error);
     }
-    if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
-        output.Message(kept);
-    // Counts the deletion could not read once it had committed are read afresh.
-    const RangePurge::Counts remaining =
-        deletion.Remaining ? *deletion.Remaining : Count(login, range);
+    return Deleted(deletion, before);
+}
+
+// The deletion has committed: it is told as done first, whatever could not be read after it.
+ExitStatus CommandLinePurge::Deleted(const RangePurge::Deletion& deletion,
+                                     RangePurge::Counts before) {
     // A server before Firebird 2.5, whose deletes count nothing: what the counts lost,
     // transfers that only the deleted items referred to not included.
-    const RangePurge::Counts deleted = deletion.Deleted.value_or(
-        RangePurge::Counts{std::max(0, before.Items - remaining.Items),
-                           std::max(0, before.Transfers - remaining.Transfers)});
-    output.Result(DeletedText(deleted));
-    output.Result(CountsOf(remaining));
+    const std::optional<RangePurge::Counts>& remaining = deletion.Remaining;
+    if (deletion.Deleted)
+        output.Result(DeletedText(*deletion.Deleted));
+    else if (remaining)
+        output.Result(DeletedText({std::max(0, before.Items - remaining->Items),
+                                   std::max(0, before.Transfers - remaining->Transfers)}));
+    else
+        output.Result(QStringLiteral("Удаление выполнено"));
+    for (const QString& note : DeletionReport(deletion, remaining).Notes())
+        output.Message(note);
+    if (remaining)
+        output.Result(CountsOf(*remaining));
     return ExitStatus::Done;
 }
 

@@ -48,6 +48,7 @@ private:
     std::optional<Range> ResolveRange(const DatabaseLogin& login);
     RangePurge::Counts Count(const DatabaseLogin& login, const Range& range);
     ExitStatus Delete(const DatabaseLogin& login, const Range& range, RangePurge::Counts before);
+    ExitStatus Deleted(const RangePurge::Deletion& deletion, RangePurge::Counts before);
     // Whether the person at the terminal agrees; throws StoppedRun.
     bool Confirmed(const Range& range, RangePurge::Counts before);
     ExitStatus NothingOlder(const QDate& last);

@@ -12,6 +12,8 @@ enum class ExitStatus : int {
     Stopped = 3,
     // The database could not be reached: the network, or a server down or silent.
     Unreachable = 4,
+    // Whether the deletion went through nobody can tell: its commit lost its connection.
+    InDoubt = 5,
 };
 
 // The status of a run that ended with `error`.

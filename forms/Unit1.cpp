@@ -8,6 +8,7 @@
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
 #include "platform/ibx/EIBError.h"
+#include "purge/DeletionReport.h"
 #include "purge/ECountsChanged.h"
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
@@ -243,9 +244,12 @@ void TForm1::AtWork(const std::function<void()>& work) {
         if (--handlersAtWork == 0 && refreshWanted)
             QTimer::singleShot(0, this, [this] { RunWantedRefresh(); });
     });
-    // A failure is shown with what to do about it first, then its own text.
+    // A failure is shown with what to do about it first, then its own text; a deletion whose
+    // outcome nobody knows is told even to a user who has closed the window meanwhile.
     try {
         work();
+    } catch (const EDeletionInDoubt& doubt) {
+        Application->ShowOutcome(doubt);
     } catch (const Exception& error) {
         Application->ShowException(Exception(AdvisedMessage(error)));
     }
@@ -407,21 +411,27 @@ bool TForm1::RunDeletion(RangePurge& purge, const QDate& first, const QDate& las
     }
 }
 
-// The status line shows what the range holds now; rows kept for others are told in a box.
-// Counts the deletion could not read after its commit are read afresh, as any refresh.
+// The status line shows what the range holds now, and a box what went and what else there is to
+// tell. Counts the deletion could not read after its commit are read afresh, as any refresh; a
+// refresh that fails too leaves the box to say so.
 void TForm1::ShowDeletion(const RangePurge::Deletion& deletion, const QDate& first,
                           const QDate& last) {
-    if (deletion.Remaining) {
-        RpoCount = deletion.Remaining->Items;
-        RemittanceCount = deletion.Remaining->Transfers;
+    std::optional<RangePurge::Counts> remaining = deletion.Remaining;
+    if (remaining) {
+        RpoCount = remaining->Items;
+        RemittanceCount = remaining->Transfers;
         countedRange = std::pair(first, last);
         ShowStatus(CountsText(), clWindowText);
     } else {
         ShowStatus(QString(), clWindowText);
+        try {
+            RefreshCounts();
+        } catch (const Exception&) {
+            // The deletion stands; the box tells that what remains is unknown.
+        }
+        if (countedRange == std::pair(first, last))
+            remaining = RangePurge::Counts{RpoCount, RemittanceCount};
     }
-    if (const QString kept = deletion.KeptSummary(); !kept.isEmpty())
-        Application->MessageBox(kept, Caption(),
-                                TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
-    if (deletion.CountFailed)
-        RefreshCounts();
+    Application->MessageBox(DeletionReport(deletion, remaining).Text(), Caption(),
+                            TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
 }

@@ -1,6 +1,7 @@
 #include "purge/PurgeTexts.h"
 
 #include "purge/PurgeStatements.h"
+#include "purge/RunCancellation.h"
 
 QString CountsText(int items, int transfers) {
     return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
@@ -14,7 +15,10 @@ QString ConfirmationText(int items, int transfers, const QDate& first, const QDa
 }
 
 QString CommitRefusalText() {
-    return QStringLiteral("Удаление завершается, отменить его уже нельзя.");
+    return QStringLiteral("Удаление сохраняется, отменить его уже нельзя. Если сервер не ответит "
+                          "за %1 секунд, связь с ним будет прервана.")
+        .arg(
+            std::chrono::duration_cast<std::chrono::seconds>(RunCancellation::CommitBound).count());
 }
 
 QString CancelledText() {

@@ -21,21 +21,6 @@ const QString RemainingCountStep = QStringLiteral("Подсчёт оставши
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 } // namespace
 
-QString RangePurge::Deletion::KeptSummary() const {
-    const int kept = Kept.Items + Kept.Transfers;
-    if (kept == 0 || !Deleted)
-        return QString();
-    return QStringLiteral("Удалено РПО: %1, переводов: %2. Оставлены записи, с которыми в это "
-                          "время работали другие пользователи: %3.")
-        .arg(Deleted->Items)
-        .arg(Deleted->Transfers)
-        .arg(kept);
-}
-
-// A snapshot that waits for no row: a row another client holds uncommitted makes its delete fail
-// at once, and the loop keeps the row, as it keeps one changed since the snapshot began.
-// Waiting would only hold up the deletion, and with it everyone who touches a row it has
-// deleted, for a holder that may keep its transaction open for hours.
 void RangePurge::Prepare(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query) {
     database.LoginPrompt = false;
     database.DefaultTransaction = &transaction;
@@ -340,8 +325,8 @@ void RangePurge::Commit(RunCancellation& cancellation) {
         } catch (const Exception&) {
             rolledBack = false;
         }
-        if (!rolledBack || DatabaseUnreachable(failure))
-            throw EDeletionInDoubt(failure.Message);
+        if (!rolledBack || DatabaseUnreachable(failure) || cancellation.GaveUpTheCommit())
+            throw EDeletionInDoubt(failure.Message, cancellation.GaveUpTheCommit());
         throw;
     }
     cancellation.EndCommit();

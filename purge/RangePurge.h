@@ -60,9 +60,6 @@ public:
         // What others came to refer to among the deleted rows while the deletion ran, where the
         // host's keys could not stop them.
         LeftReferences Orphans;
-
-        // "Удалено РПО: N, переводов: M. Оставлены …: K." when rows were kept; else empty.
-        QString KeptSummary() const;
     };
 
     // Wires the components to each other, the transaction with the purge's parameters.

@@ -4,10 +4,24 @@
 
 #include <utility>
 
+RunCancellation::~RunCancellation() {
+    {
+        const std::scoped_lock lock(mutex);
+        committing = false;
+        database = nullptr;
+    }
+    commitEnded.notify_all();
+    if (commitWatch.joinable())
+        commitWatch.join();
+}
+
 bool RunCancellation::Request() {
     const std::scoped_lock lock(mutex);
-    if (committing)
+    if (committing) {
+        if (!std::exchange(stopDuringCommit, true))
+            commitWatch = std::thread([this] { WatchTheCommit(); });
         return false;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (!firstRequest)
         firstRequest = now;
@@ -38,8 +52,26 @@ void RunCancellation::Attach(TIBDatabase& attached) {
     database = &attached;
 }
 
+// A commit that has not answered within the bound is taken for one the server or the network
+// will never answer: the connection is closed on this side, which fails the call that waits.
+void RunCancellation::WatchTheCommit() {
+    std::unique_lock lock(mutex);
+    if (commitEnded.wait_for(lock, commitBound, [this] { return !committing; }))
+        return;
+    gaveUp = true;
+    if (!database)
+        return;
+    try {
+        database->AbortConnection();
+    } catch (const Exception&) {
+        // The connection is lost either way.
+    }
+}
+
 void RunCancellation::Detach() noexcept {
-    const std::scoped_lock lock(mutex);
+    const std::unique_lock lock(mutex);
+    committing = false;
+    commitEnded.notify_all();
     TIBDatabase* const leaving = std::exchange(database, nullptr);
     if (!leaving || !firstRequest)
         return;
@@ -65,6 +97,15 @@ void RunCancellation::EndCommit() {
     const std::scoped_lock lock(mutex);
     committing = false;
     committed = true;
+    commitEnded.notify_all();
+    // The stop that came during the commit stops what follows it.
+    if (stopDuringCommit && !firstRequest)
+        firstRequest = std::chrono::steady_clock::now();
+}
+
+bool RunCancellation::GaveUpTheCommit() const {
+    const std::scoped_lock lock(mutex);
+    return gaveUp;
 }
 
 bool RunCancellation::Committed() const {

@@ -85,6 +85,17 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
         NoteOnStandardError(text);
     if (ClosePending() || sessionEnding)
         return (flags & MB_YESNO) != 0 ? IDNO : IDCANCEL;
+    return ShowMessageBox(text, caption, flags);
+}
+
+void TApplication::ShowOutcome(const Exception& error) {
+    const QString text = ErrorDialogText(error.Message);
+    NoteOnStandardError(text);
+    if (!sessionEnding)
+        ShowMessageBox(text, title, MB_ICONERROR);
+}
+
+int TApplication::ShowMessageBox(const QString& text, const QString& caption, int flags) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);

@@ -68,6 +68,10 @@ public:
     // to standard error instead.
     int MessageBox(const QString& text, const QString& caption, int flags);
     void ShowException(const Exception& error);
+    // A failure whose outcome the user must learn however the program ends: its error box
+    // shows also while a close waits (not once the session ends, when nobody reads it), and
+    // its text goes to standard error as well.
+    void ShowOutcome(const Exception& error);
 
     // Runs an event handler; what it throws is shown with the error dialog, as the loop
     // would, and the program goes on; a handler whose run was refused ends silently. Closes
@@ -107,6 +111,7 @@ public:
 
 private:
     void Adopt(std::unique_ptr<TForm> form);
+    int ShowMessageBox(const QString& text, const QString& caption, int flags);
     void PostPendingCloses();
     static void NoteOnStandardError(const QString& text);
 

@@ -74,6 +74,11 @@ QString Timestamp(const QDate& date, const char* time) {
 // Rows about the last day an age of 36 months keeps nothing of, `last`: a transfer ten days
 // before the earliest item is the earliest record; of the last day, the item at midnight and
 // the transfer are older, the item at noon is not, nor the rows of the day after.
+// What the deletion of the tricky range tells: its items 111 and 170 lost their last children.
+const QString FreedParents =
+    QStringLiteral("Теперь в периоде можно удалить ещё РПО: 2, переводов: 0 — у них больше нет "
+                   "подчинённых записей. Их удалит следующее удаление.");
+
 QString AgedRowsScript(const QDate& last) {
     const QDate earliestItem = last.addYears(-5);
     return HostSchema() + QStringLiteral("insert into REMITTANCE values (1, '%1', 1.00, null);\n"
@@ -361,9 +366,9 @@ TEST_F(CommandLine, AHeldRowStaysAndTheRestGoes) {
     holder.waitForFinished();
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_FALSE(outcome.err.contains(QStringLiteral("Ожидание"))) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.endsWith(
-        QStringLiteral("Удалено РПО: 9, переводов: 4. Оставлены записи, с которыми в это время "
-                       "работали другие пользователи: 1.\n")))
+    EXPECT_TRUE(outcome.err.contains(
+        QStringLiteral("Оставлены записи, с которыми в это время работали другие "
+                       "пользователи: 1.\n")))
         << outcome.err.toStdString();
     EXPECT_EQ(outcome.out, QStringLiteral("Удалено РПО: 9, переводов: 4\nРПО/Переводы=3/0\n"));
     TableRows expected = TableRows::MainSurvivors();
@@ -475,9 +480,13 @@ TEST_F(CommandLine, AStopDuringTheCommitIsRefusedAndTheDeletionStands) {
     session->Signal(SIGTERM);
     EXPECT_EQ(session->Wait(), 0) << session->Output().toStdString();
     const QString shown = QString::fromUtf8(session->Output());
-    EXPECT_TRUE(shown.contains(QStringLiteral("Удаление завершается, отменить его уже нельзя.")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("Удаление сохраняется, отменить его уже нельзя. "
+                                              "Если сервер не ответит за 10 секунд, связь с ним "
+                                              "будет прервана.")))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Удалено РПО: 10, переводов: 4\r\n")));
+    // Done, and stopped after: what remains is not counted.
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Удалено РПО: 10, переводов: 4\r\n")))
+        << shown.toStdString();
     EXPECT_EQ(Rows(), TableRows::MainSurvivors());
 }
 
@@ -507,8 +516,8 @@ TEST_F(CommandLine, OnATerminalTheProgressIsOneLineRedrawnInPlace) {
     EXPECT_FALSE(
         QRegularExpression(QStringLiteral("Удалено \\d+ из 13[^\\r]*\\n")).match(shown).hasMatch())
         << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("\r\x1b[KУдалено РПО: 10, переводов: 4\r\n"
-                                              "РПО/Переводы=2/0\r\n")))
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\r\x1b[KУдалено РПО: 10, переводов: 4\r\n") +
+                               FreedParents + QStringLiteral("\r\nРПО/Переводы=2/0\r\n")))
         << shown.toStdString();
 }
 
@@ -520,7 +529,9 @@ TEST_F(CommandLine, WithoutATerminalTheProgressIsAPlainLineEveryFewSeconds) {
     const QStringList lines = outcome.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.filter(QStringLiteral("Удаление РПО… Удалено ")).isEmpty())
         << outcome.err.toStdString();
-    for (const QString& line : lines)
+    // Each line the progress, but the last: that the deletion freed two parents.
+    ASSERT_EQ(lines.last(), FreedParents);
+    for (const QString& line : lines.mid(0, lines.size() - 1))
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[^ ]+ [^ ]+… Удалено \\d+ из 13(, "
                                                       "осталось ~\\d+:\\d\\d)?$"))
                         .match(line)
@@ -691,7 +702,7 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
              {"--count", "--delete", "--from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ", "--older-than N", "--yes",
               "--settings ФАЙЛ", "Коды завершения:", "  0  выполнено", "  1  база данных отказала",
               "  2  неверный вызов", "  3  остановлено сигналом SIGINT или SIGTERM",
-              "  4  база данных недоступна"})
+              "  4  база данных недоступна", "  5  неизвестно, удалены ли записи"})
             EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(text))) << text;
     }
     QProcess man;
@@ -710,6 +721,7 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
           "       1      The database refused", "       2      The arguments were refused",
           "       3      Stopped by SIGINT or SIGTERM",
           "       4      The database could not be reached",
+          "       5      Nobody can tell whether the deletion went through",
           "/usr/share/doc/rpo-purge/examples/rpo-purge.timer"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << page.toStdString();
     // Its template's placeholders are filled in.

@@ -101,6 +101,7 @@ TEST_P(WindowAndCommandLine, DeleteTheSameRowsOfTheSameRange) {
     const QString byCommandLine = Tricky(QStringLiteral("command-line.fdb"), ini);
     CreateWindows();
     AnswerMessageBox(QMessageBox::Yes);
+    AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     const auto deleted =
         Run(Range(QStringLiteral("--delete"), tricky::MainFirst, tricky::MainLast, ini) +
@@ -139,6 +140,7 @@ TEST_P(WindowAndCommandLine, TheWindowIsRefusedWhileTheCommandLineDeletes) {
     commandLine.Type("нет\n");
     EXPECT_EQ(commandLine.Wait(), 0);
     AnswerMessageBox(QMessageBox::Yes);
+    AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }

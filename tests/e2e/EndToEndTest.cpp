@@ -145,13 +145,22 @@ protected:
     // the confirmation, if any, is handed to `seen` before the answer. Answered with Return,
     // it waits for the new counts. A person waits so too: what is pressed while the window
     // works is dropped, and a window closed during a deletion stops it.
+    // Once a deletion has shown its new counts, its box tells what went, under the main
+    // window's title; the progress window, which bears it too, is gone by then.
     void Purge(unsigned long window, const QString& key,
-               const std::function<void(unsigned long)>& seen = {}) const {
+               const std::function<void(unsigned long)>& seen = {},
+               const std::function<void(unsigned long)>& told = {}) const {
         const QImage before = SettledStatusLine(window);
         ConfirmDeletion(window, key, seen);
-        if (key == QLatin1String("Return")) {
-            ASSERT_TRUE(WaitForNewStatusLine(window, before)) << "the counts never changed";
-        }
+        if (key != QLatin1String("Return"))
+            return;
+        ASSERT_TRUE(WaitForNewStatusLine(window, before)) << "the counts never changed";
+        const unsigned long result = display->WaitForOtherWindow(MainTitle, window);
+        ASSERT_NE(result, 0u) << "nothing told what went";
+        if (told)
+            told(result);
+        display->Keys(result, {QStringLiteral("Return")});
+        ASSERT_TRUE(display->WaitUntilGone(result));
     }
 
     void ConfirmDeletion(unsigned long window, const QString& key,
@@ -233,9 +242,14 @@ TEST_F(EndToEnd, PurgeAnsweredYes) {
     // 31 January becomes 30 January: item 142 and transfer 5 of the 31st stay out.
     display->Click(window, Date2DayX, Date2DayY);
     display->Keys(window, {QStringLiteral("Down")});
-    ASSERT_NO_FATAL_FAILURE(Purge(window, QStringLiteral("Return"), [](unsigned long confirm) {
-        display->Grab(confirm).save(Artefacts() + QStringLiteral("/confirmation.png"));
-    }));
+    ASSERT_NO_FATAL_FAILURE(Purge(
+        window, QStringLiteral("Return"),
+        [](unsigned long confirm) {
+            display->Grab(confirm).save(Artefacts() + QStringLiteral("/confirmation.png"));
+        },
+        [](unsigned long result) {
+            display->Grab(result).save(Artefacts() + QStringLiteral("/result.png"));
+        }));
     Close(window);
 
     EXPECT_EQ(Ids(QStringLiteral("RPO")),

@@ -56,6 +56,8 @@ TEST_P(HeldConnection, IsOpenWhileTheQuestionIsAndClosedWhateverTheAnswer) {
             heldOpen = form1->IBDatabase1->Connected();
             qobject_cast<QMessageBox*>(dialog)->button(answer)->click();
         });
+        if (answer == QMessageBox::Yes)
+            AnswerMessageBox(QMessageBox::Ok);
         const CountedLink::ActionTraffic traffic =
             link->During([&] { QTest::mouseClick(form1->BitBtn1, Qt::LeftButton); });
         EXPECT_TRUE(heldOpen) << answer;
@@ -76,7 +78,10 @@ TEST_P(HeldConnection, DroppedWhileTheQuestionWasOpenIsOpenedAgainForTheDeletion
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(TableRows::Of(served), TableRows::MainSurvivors());
     EXPECT_EQ(form1->Label4->Caption(), QStringLiteral("РПО/Переводы=2/0"));
-    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join(QLatin1Char('\n'));
+    // No failure: the box that tells what went, and nothing else.
+    ASSERT_EQ(boxes.Seen().size(), 1) << boxes.Seen().join(QLatin1Char('\n'));
+    EXPECT_TRUE(boxes.Seen().front().startsWith(QStringLiteral("Удалено РПО: 10,")))
+        << boxes.Seen().front();
     EXPECT_FALSE(form1->IBDatabase1->Connected());
 }
 

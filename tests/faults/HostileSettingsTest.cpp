@@ -98,7 +98,9 @@ TEST_P(HostileSettings, ReachTheEngineUnchangedAndNeverBecomeSql) {
                                             .arg(tricky::MainRpoCount)
                                             .arg(tricky::MainRemittanceCount));
     AnswerMessageBox(QMessageBox::Yes);
+    const auto result = AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(result->Text.startsWith(QStringLiteral("Удалено РПО: 10,"))) << result->Text;
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),
               tricky::MainSurvivingRpo);
     EXPECT_EQ(

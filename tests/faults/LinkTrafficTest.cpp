@@ -89,6 +89,7 @@ protected:
     // From the click on «Удалить» to the new counts, «Да» answered at once.
     CountedLink::ActionTraffic Deletion() {
         const auto question = AnswerMessageBox(QMessageBox::Yes);
+        const auto result = AnswerMessageBox(QMessageBox::Ok);
         const auto traffic =
             link->During([&] { QTest::mouseClick(form1->BitBtn1, Qt::LeftButton); });
         EXPECT_TRUE(question->Shown);

@@ -299,7 +299,11 @@ TEST_P(StalledNetwork, ACommitAnsweredBeforeTheNetworkFailsIsASuccess) {
     ConfirmDeletion();
     PressDelete();
     EXPECT_TRUE(relay->Dropped()) << "the commit was answered at once";
-    EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
+    // Told as done, with what it freed.
+    ASSERT_EQ(boxes.Seen().size(), 1) << boxes.Seen().join('\n');
+    EXPECT_TRUE(boxes.Seen().front().startsWith(
+        QStringLiteral("Удалено РПО: 10, сумм платежей: 9, переводов: 4.\nТеперь в периоде")))
+        << boxes.Seen().front();
     // The refresh after it went through a new connection.
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_FALSE(form1->IBDatabase1->Connected());

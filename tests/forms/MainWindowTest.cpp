@@ -319,18 +319,27 @@ TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
     WriteIniFor(database);
     CreateWindows();
     const auto seen = AnswerMessageBox(QMessageBox::Yes);
+    const auto result = AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(
         seen->Text.startsWith(QStringLiteral("Уверены что хотите удалить 10 записей РПО и \n3 ")));
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
-    // Items 111 and 170 lost their only children: they are free to go now.
+    // Items 111 and 170 lost their only children: they are free to go now, and the user reads
+    // that the next deletion removes them.
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_EQ(result->Text, QStringLiteral("Удалено РПО: 10, сумм платежей: 9, переводов: 4.\n"
+                                           "Теперь в периоде можно удалить ещё РПО: 2, переводов: "
+                                           "0 — у них больше нет подчинённых записей. Их удалит "
+                                           "следующее удаление."));
+    EXPECT_EQ(result->Icon, QMessageBox::Information);
+    EXPECT_EQ(result->Title, QStringLiteral("Удаление ЖТЛ"));
     EXPECT_FALSE(form1->IBDatabase1->Connected());
 
     // Each run frees the next link of the chain, until nothing of the range is left but 130,
     // whose child lies outside it.
     for (const QString& after : {Counts(1, 0), Counts(0, 0)}) {
         AnswerMessageBox(QMessageBox::Yes);
+        AnswerMessageBox(QMessageBox::Ok);
         QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
         EXPECT_EQ(form1->Label4->Caption(), after);
     }
@@ -389,8 +398,11 @@ TEST_F(MainWindow, ARowHeldByAnotherClientStaysAtOnceAndTheRestGoes) {
     // the deletion of the fixture's few rows is over long before.
     EXPECT_LT(waited.elapsed(), RangePurge::LockTimeoutSeconds * 1000 / 2);
     ASSERT_TRUE(told->Shown);
-    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 9, переводов: 4. Оставлены записи, с "
-                                         "которыми в это время работали другие пользователи: 1."));
+    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 9, сумм платежей: 8, переводов: 4.\n"
+                                         "Оставлены записи, с которыми в это время работали "
+                                         "другие пользователи: 1.\nТеперь в периоде можно "
+                                         "удалить ещё РПО: 2, переводов: 0 — у них больше нет "
+                                         "подчинённых записей. Их удалит следующее удаление."));
     EXPECT_EQ(told->Icon, QMessageBox::Information);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     // Item 160 is still selectable, so the range counts it.
@@ -467,6 +479,7 @@ TEST_P(MainWindowOnAServer, CountsAndDeletes) {
     EXPECT_EQ(form1->Label1->Font()->Color(), clWindowText);
     EXPECT_EQ(form1->Label4->Caption(), Counts(tricky::MainRpoCount, tricky::MainRemittanceCount));
     AnswerMessageBox(QMessageBox::Yes);
+    AnswerMessageBox(QMessageBox::Ok);
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_EQ(QueryIntegers(database, QStringLiteral("select ID from RPO order by ID")),

@@ -8,6 +8,7 @@
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TProgressDialog.h"
 #include "purge/PurgeStatements.h"
+#include "purge/PurgeTexts.h"
 #include "tests/forms/MessageBoxWatch.h"
 #include "tests/forms/ProgressWatch.h"
 #include "tests/forms/TableRows.h"
@@ -72,6 +73,12 @@ private:
 
 class ResponsiveWindow : public WindowFixture {
 protected:
+    // What the deletion of the tricky range tells once it has committed.
+    const QString TrickyDeleted = QStringLiteral(
+        "Удалено РПО: 10, сумм платежей: 9, переводов: 4.\nТеперь в периоде можно "
+        "удалить ещё РПО: 2, переводов: 0 — у них больше нет подчинённых записей. Их "
+        "удалит следующее удаление.");
+
     // The tricky fixture, with the embedded engine or on the loopback server, in data.ini.
     void UseTricky(Reach reach) {
         ASSERT_TRUE(UseServerOf(reach));
@@ -142,7 +149,8 @@ TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns
     DeleteConfirmed();
     ASSERT_TRUE(meanwhile.Seen()) << "the deletion never showed its progress";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
-    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    // The box that tells what went, and nothing while it ran.
+    EXPECT_EQ(boxes->Seen(), QStringList{TrickyDeleted});
     gate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
@@ -246,7 +254,9 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
         EXPECT_EQ(dialog.ProgressBar->value(), 8);
         gate->Open();
     });
-    DeleteConfirmed();
+    std::shared_ptr<MessageBoxSeen> told;
+    DeleteConfirmed(&told);
+    EXPECT_EQ(told->Text, TrickyDeleted);
     ASSERT_TRUE(halfway.Seen()) << "the deletion never showed its items' step";
     EXPECT_EQ(maximum, 13);
     EXPECT_EQ(value, 8);
@@ -303,7 +313,8 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
     EXPECT_LT(took, 3 * DeletionGate::BoundSeconds * 1000);
     EXPECT_EQ(barAtTransfers, 8) << "a reading came after the monitor's connection had gone";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
-    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    // No failure told: the box that tells what went, and nothing else.
+    EXPECT_EQ(boxes->Seen(), QStringList{TrickyDeleted});
     gate.reset();
     transferGate.reset();
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
@@ -329,9 +340,13 @@ TEST_F(ResponsiveWindow, ACancelOnceTheCommitHasBegunIsRefusedAndTheDeletionEnds
                                });
     DeleteConfirmed();
     ASSERT_TRUE(cancel.Seen()) << "the commit never showed";
-    EXPECT_EQ(answer, QStringLiteral("Удаление завершается, отменить его уже нельзя."));
+    EXPECT_EQ(answer, CommitRefusalText());
     EXPECT_FALSE(stillPressable);
-    EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
+    // The deletion is done; stopped after its commit, it counted nothing more itself.
+    ASSERT_EQ(boxes->Seen().size(), 1) << boxes->Seen().join('\n');
+    EXPECT_TRUE(boxes->Seen().front().startsWith(
+        QStringLiteral("Удалено РПО: 10, сумм платежей: 9, переводов: 4.")))
+        << boxes->Seen().front();
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
 }
@@ -352,7 +367,9 @@ TEST_P(ResponsiveWindowProgress, TheLastFigureIsWhatWasDeletedTheFreedTransferAp
                                        line = dialog.ProgressLabel->Caption();
                                        maximum = dialog.ProgressBar->maximum();
                                    });
-    DeleteConfirmed();
+    std::shared_ptr<MessageBoxSeen> told;
+    DeleteConfirmed(&told);
+    EXPECT_EQ(told->Text, TrickyDeleted);
     ASSERT_TRUE(committing.Seen()) << "the commit never showed";
     const TableRows before = TableRows::AllTricky();
     const TableRows after = TableRows::Of(database);
@@ -404,8 +421,9 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
     EXPECT_GE(otherWroteMs, 0);
     EXPECT_LT(otherWroteMs, 3000) << "the other client waited for the deletion";
     ASSERT_TRUE(told->Shown);
-    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 8, переводов: 3. Оставлены записи, с "
-                                         "которыми в это время работали другие пользователи: 1."));
+    EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 8, сумм платежей: 16, переводов: 3.\n"
+                                         "Оставлены записи, с которыми в это время работали "
+                                         "другие пользователи: 1."));
     EXPECT_EQ(told->Icon, QMessageBox::Information);
     // Item 8 is a parent now: nothing of the range is left to delete.
     EXPECT_EQ(form1->Label4->Caption(), Counts(0, 0));
@@ -433,9 +451,11 @@ TEST_F(ResponsiveWindow, AClickMeantForCancelAsTheDeletionEndsAsksNothingNew) {
         gate->Open();
     });
     HeldMonotonicClock clock;
-    DeleteConfirmed();
+    std::shared_ptr<MessageBoxSeen> told;
+    DeleteConfirmed(&told);
     ASSERT_TRUE(shown.Seen()) << "the deletion never showed its progress";
     ASSERT_EQ(form1->Label4->Caption(), Counts(2, 0));
+    EXPECT_EQ(told->Text, TrickyDeleted);
     ASSERT_TRUE(
         progressFrame.contains(form1->BitBtn1->mapToGlobal(form1->BitBtn1->rect().center())));
     {

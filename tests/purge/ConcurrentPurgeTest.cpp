@@ -8,6 +8,7 @@
 // it has deleted.
 #include "platform/core/WorkProgress.h"
 #include "platform/ibx/EIBError.h"
+#include "purge/DeletionReport.h"
 #include "purge/DeletionSteps.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeStatements.h"
@@ -345,16 +346,20 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndTellsEveryBrokenR
                                   concurrent::RemittanceCount + 1 - kept.Transfers}));
     EXPECT_EQ(done.Remaining, CountsNow());
     EXPECT_FALSE(done.CountFailed);
-    if (kept.Items + kept.Transfers > 0) {
-        EXPECT_EQ(done.KeptSummary(),
-                  QStringLiteral("Удалено РПО: %1, переводов: %2. Оставлены записи, с которыми в "
-                                 "это время работали другие пользователи: %3.")
-                      .arg(done.Deleted->Items)
-                      .arg(done.Deleted->Transfers)
-                      .arg(kept.Items + kept.Transfers));
-    } else {
-        EXPECT_EQ(done.KeptSummary(), QString());
-    }
+    // What the user reads of it.
+    const QString told = DeletionReport(done, done.Remaining).Text();
+    EXPECT_EQ(told.contains(QStringLiteral("Оставлены записи, с которыми в это время работали "
+                                           "другие пользователи: %1.")
+                                .arg(kept.Items + kept.Transfers)),
+              kept.Items + kept.Transfers > 0)
+        << told.toStdString();
+    if (!midway.orphanItems.isEmpty())
+        EXPECT_TRUE(told.contains(QStringLiteral("ссылаются на удалённые записи: РПО — 1 (ID 30)")))
+            << told.toStdString();
+    if (!midway.orphanPaySums.isEmpty())
+        EXPECT_TRUE(told.contains(
+            QStringLiteral("ссылаются на удалённые записи: сумм платежей — 1 (ID 1000)")))
+            << told.toStdString();
 }
 
 const QString ChildOf8 =

@@ -124,6 +124,11 @@ QString XDisplay::Xdotool(const QStringList& arguments) const {
 }
 
 unsigned long XDisplay::WaitForWindow(const QString& title, int timeoutMs) const {
+    return WaitForOtherWindow(title, 0, timeoutMs);
+}
+
+unsigned long XDisplay::WaitForOtherWindow(const QString& title, unsigned long except,
+                                           int timeoutMs) const {
     // xdotool's own name search does not match non-Latin titles: list the program's windows
     // by their class and compare the titles here.
     QElapsedTimer timer;
@@ -134,7 +139,8 @@ unsigned long XDisplay::WaitForWindow(const QString& title, int timeoutMs) const
                      QStringLiteral("--class"), QStringLiteral("rpo-purge")})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& window : windows)
-            if (Xdotool({QStringLiteral("getwindowname"), window}).trimmed() == title) {
+            if (window.toULong() != except &&
+                Xdotool({QStringLiteral("getwindowname"), window}).trimmed() == title) {
                 // Mapped is not yet ready for keys: give the program a moment to settle.
                 QThread::msleep(300);
                 return window.toULong();

@@ -22,6 +22,9 @@ public:
 
     // The id of the visible top-level window with exactly this title; 0 after `timeoutMs`.
     unsigned long WaitForWindow(const QString& title, int timeoutMs = 20000) const;
+    // The same for a window other than `except`, which may bear the same title.
+    unsigned long WaitForOtherWindow(const QString& title, unsigned long except,
+                                     int timeoutMs = 20000) const;
     bool WaitUntilGone(unsigned long window, int timeoutMs = 20000) const;
 
     void Click(unsigned long window, int x, int y) const;
