@@ -4,10 +4,12 @@
 
 #include <QByteArrayView>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 const QByteArray utf8Mark("\xEF\xBB\xBF");
 const QByteArray utf16LeMark("\xFF\xFE");
+const QByteArray utf16BeMark("\xFE\xFF");
 
 QString DecodeUtf16Le(const char* data, qsizetype size) {
     // A stray last byte of a file cut short is no character.
@@ -31,6 +33,23 @@ bool HasLoneSurrogate(const QString& text) {
     return false;
 }
 
+bool IsTextCharacter(QChar character) {
+    const char16_t code = character.unicode();
+    return code >= u' ' || code == u'\t' || code == u'\n' || code == u'\r' || code == u'\0';
+}
+
+// Every NUL on bytes of one parity, and NULs a quarter of the bytes or more: the high bytes of
+// Latin text in two-byte units.
+bool LooksLikeUtf16WithoutMark(const QByteArray& bytes) {
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 == 0 ? even : odd);
+    }
+    return (even == 0) != (odd == 0) && 4 * (even + odd) >= bytes.size();
+}
+
 QByteArray EncodeUtf16Le(const QString& text) {
     QByteArray bytes(2 * text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -48,6 +67,16 @@ IniEncoding IniEncoding::Of(const QByteArray& bytes) {
         return IniEncoding(Kind::Utf8);
     }
     return IniEncoding(Kind::Windows1251);
+}
+
+bool IniEncoding::HoldsText(const QByteArray& bytes) {
+    const IniEncoding encoding = Of(bytes);
+    if (encoding.kind != Kind::Utf16Le &&
+        (bytes.startsWith(utf16BeMark) || LooksLikeUtf16WithoutMark(bytes)))
+        return false;
+    const qsizetype mark = encoding.MarkSize(bytes);
+    const QString text = encoding.Decode(bytes.constData() + mark, bytes.size() - mark);
+    return std::all_of(text.begin(), text.end(), IsTextCharacter) && !HasLoneSurrogate(text);
 }
 
 qsizetype IniEncoding::MarkSize(const QByteArray& bytes) const {

@@ -16,6 +16,11 @@ public:
     explicit IniEncoding(Kind kind) : kind(kind) {}
     // The encoding a file with these bytes is in; an empty file is UTF-8.
     static IniEncoding Of(const QByteArray& bytes);
+    // Whether the bytes are text in their encoding: no control characters but tabs, line
+    // breaks and NULs (a crash can leave runs of those in a file), no half of a surrogate pair,
+    // and not UTF-16 that Windows would not read as such (big-endian, or without its mark),
+    // which in the other encodings reads as one NUL every other byte.
+    static bool HoldsText(const QByteArray& bytes);
 
     // The byte-order mark the bytes start with, if any, in this encoding.
     qsizetype MarkSize(const QByteArray& bytes) const;

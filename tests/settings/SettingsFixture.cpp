@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <random>
+#include <sys/stat.h>
 
 void PrintTo(const LoadedSettings& settings, std::ostream* out) {
     const QString text =
@@ -69,10 +70,11 @@ QString SettingsFixture::StoredPass() const {
 }
 
 QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
-LoadedSettings DefaultSettings() {
+LoadedSettings DefaultSettings(QStringList notices) {
     const QDate today = FixedClock::TestToday();
     return {DefaultPlace.Left,
             DefaultPlace.Top,
@@ -80,11 +82,41 @@ LoadedSettings DefaultSettings() {
             QStringLiteral("sysdba"),
             QString(),
             today,
-            today};
+            today,
+            QString(),
+            std::move(notices)};
+}
+
+QString DefaultsNotice(const QString& why) {
+    return why + QStringLiteral("Программа подключается к базе данных по умолчанию "
+                                "localhost:/opt/zhtl/db/ZHTL.IB как пользователь sysdba. Укажите "
+                                "свою базу данных в настройках.");
+}
+
+QString MissingFile(const QString& path) {
+    return QStringLiteral("Файла настроек %1 нет. ").arg(path);
+}
+
+QString NoDatabaseIn(const QString& path) {
+    return QStringLiteral("В файле настроек %1 не указана база данных. ").arg(path);
+}
+
+LoadedSettings DefaultSettingsWithout(const QString& path) {
+    return DefaultSettings({DefaultsNotice(MissingFile(path))});
 }
 
 QByteArray Snapshot(const QString& path) {
-    if (!QFileInfo(path).isDir()) {
+    struct stat status {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return "nothing";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "link to " + QFile::encodeName(QFileInfo(path).symLinkTarget());
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return "pipe";
+    }
+    if (!S_ISDIR(status.st_mode)) {
         return testfiles::Read(path);
     }
     QByteArray snapshot = "folder:";
