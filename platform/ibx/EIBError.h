@@ -26,6 +26,7 @@ public:
     // The absolute paths among the status vector's texts, in its order: the files and folders
     // the engine names.
     QStringList Paths;
-    // The database whose opening failed; empty for a failure of anything else.
+    // The database whose opening failed, or on which the failure came; empty for a failure of
+    // nothing opened.
     QString DatabaseName;
 };

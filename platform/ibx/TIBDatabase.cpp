@@ -116,8 +116,16 @@ void TIBDatabase::Attach() {
     // silently and another file opened than the one the user sees.
     if (DatabaseName.contains(QChar(0)))
         throw EIBError(QStringLiteral("Путь к базе данных содержит нулевой символ"));
+    const QByteArray name = DatabaseName.toUtf8();
+    // What the library refuses beyond it it tells in English alone, and names nothing.
+    if (name.size() > MaxNameBytes)
+        throw EIBError(QStringLiteral("Путь к базе данных слишком длинный: %1 байт, а Firebird "
+                                      "принимает не больше %2.\nПроверьте путь к базе данных в "
+                                      "настройках.")
+                           .arg(name.size())
+                           .arg(MaxNameBytes));
     const auto attempt =
-        ConnectionAttempt::Start(client, DatabaseName.toUtf8(), ParameterBlock(Params));
+        ConnectionAttempt::Start(client, name, ParameterBlock(Params));
     {
         const std::scoped_lock lock(stopGuard);
         opening = attempt;

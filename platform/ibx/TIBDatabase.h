@@ -48,6 +48,9 @@ public:
 
     // How long an opening waits for the server to answer before it gives up.
     static constexpr int ConnectTimeoutSeconds = 15;
+    // The longest database name, in UTF-8, that the client library takes; a longer one is
+    // refused before the library is asked.
+    static constexpr qsizetype MaxNameBytes = 65534;
 
     bool Connected() const { return handle != 0; }
     // Opening attaches with the login of Params, and gives up with EIBError after

@@ -33,11 +33,6 @@ bool HasLoneSurrogate(const QString& text) {
     return false;
 }
 
-bool IsTextCharacter(QChar character) {
-    const char16_t code = character.unicode();
-    return code >= u' ' || code == u'\t' || code == u'\n' || code == u'\r' || code == u'\0';
-}
-
 // Every NUL on bytes of one parity, and NULs a quarter of the bytes or more: the high bytes of
 // Latin text in two-byte units.
 bool LooksLikeUtf16WithoutMark(const QByteArray& bytes) {
@@ -69,6 +64,10 @@ IniEncoding IniEncoding::Of(const QByteArray& bytes) {
     return IniEncoding(Kind::Windows1251);
 }
 
+bool IniEncoding::IsTextCharacter(QChar character) {
+    return character.unicode() >= u' ' || character.isSpace() || character.unicode() == u'\0';
+}
+
 bool IniEncoding::HoldsText(const QByteArray& bytes) {
     const IniEncoding encoding = Of(bytes);
     if (encoding.kind != Kind::Utf16Le &&
@@ -76,7 +75,8 @@ bool IniEncoding::HoldsText(const QByteArray& bytes) {
         return false;
     const qsizetype mark = encoding.MarkSize(bytes);
     const QString text = encoding.Decode(bytes.constData() + mark, bytes.size() - mark);
-    return std::all_of(text.begin(), text.end(), IsTextCharacter) && !HasLoneSurrogate(text);
+    return std::all_of(text.begin(), text.end(), &IniEncoding::IsTextCharacter) &&
+           !HasLoneSurrogate(text);
 }
 
 qsizetype IniEncoding::MarkSize(const QByteArray& bytes) const {

@@ -498,6 +498,8 @@ INSTANTIATE_TEST_SUITE_P(
     TIniFile, UnwritableValueTest,
     ::testing::Values(UnwritableCase{"LineFeedInValue", "Base", "File", "a\nb"},
                       UnwritableCase{"CarriageReturnInValue", "Base", "File", "a\rLogin=b"},
+                      // The file would no longer be text.
+                      UnwritableCase{"EscapeInValue", "Base", "File", "a\x1b[2Jb"},
                       UnwritableCase{"LineEndInSection", "Ba\nse", "File", "a"},
                       UnwritableCase{"BracketInSection", "Ba]se", "File", "a"},
                       UnwritableCase{"EqualsInKey", "Base", "Fi=le", "a"},
