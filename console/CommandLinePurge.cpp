@@ -106,6 +106,8 @@ DatabaseLogin CommandLinePurge::ReadSettings() const {
     const QStringList notices = file.Load(settings, {}, [](SettingsFile::Placement) {});
     for (const QString& notice : notices)
         output.Message(notice);
+    if (!settings.DefaultsNotice.isEmpty())
+        output.Message(settings.DefaultsNotice);
     return {settings.File, settings.Login, settings.Pass};
 }
 

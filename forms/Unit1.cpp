@@ -5,6 +5,7 @@
 #include "forms/Unit2.h"
 #include "forms/WindowPlacement.h"
 #include "platform/core/Clock.h"
+#include "platform/core/VisibleText.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
@@ -159,11 +160,14 @@ std::optional<QDate> TForm1::DateToSave(const TDateTimePicker* picker,
     return picker->Date();
 }
 
-// Odd characters of the path are shown as escapes: the connection gets it as it is.
+// Odd characters of the path are shown as escapes: the connection gets it as it is. Where
+// the defaults are taken, the hint says why.
 void TForm1::ShowDatabase() {
-    const QString shown = ConnectionText(Settings->File);
+    const QString shown = VisibleText(Settings->File);
     Label1->SetCaption(shown);
-    Label1->SetHint(shown);
+    Label1->SetHint(Settings->DefaultsNotice.isEmpty()
+                        ? shown
+                        : shown + QLatin1Char('\n') + Settings->DefaultsNotice);
 }
 
 void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
@@ -178,6 +182,7 @@ void TForm1::ChangeSettings() {
     Settings->File = Form2->Edit1->Text();
     Settings->Login = Form2->Edit2->Text();
     Settings->Pass = Form2->Edit3->Text();
+    Settings->DefaultsNotice.clear();
     try {
         SaveSettings();
     } catch (const Exception& error) {

@@ -106,8 +106,9 @@ QStringList SettingsFile::Load(tsys& record, Placement defaults,
     record.File = ini.ReadString(baseSection, fileKey, defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
     notices.append(ReadPassword(ini, owner, record));
-    if (!ini.ValueExists(baseSection, fileKey))
-        notices.append(DefaultConnectionNotice(ini, record));
+    record.DefaultsNotice = ini.ValueExists(baseSection, fileKey)
+                                ? QString()
+                                : DefaultConnectionNotice(ini, record);
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;

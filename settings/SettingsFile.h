@@ -34,9 +34,9 @@ public:
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
     // empty and UnreadablePass keeps it. Gives what the user should be told about the file
-    // (one that is no settings file), the password and its key, each thing once, and, where
-    // the file names no database, which one the defaults take and why. The administrator's
-    // sealed password is left alone, as if there were none.
+    // (one that is no settings file), the password and its key, each thing once; where the
+    // file names no database, the record's DefaultsNotice says why and which one the defaults
+    // take. The administrator's sealed password is left alone, as if there were none.
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 

@@ -1,5 +1,6 @@
 #include "settings/SettingsLocation.h"
 
+#include "platform/core/HomeOwner.h"
 #include "platform/inifile/EIniFileException.h"
 #include "platform/inifile/TIniFile.h"
 #include "settings/SettingsFile.h"
@@ -86,6 +87,9 @@ QString SettingsLocation::FileToRead() const {
 QString SettingsLocation::FileToWrite() const {
     if (KeepsItBesideProgram())
         return BesideProgram();
+    const QString owner = HomeOwner::OtherUser(QFileInfo(OfThisUser()).path());
+    if (!owner.isEmpty())
+        throw EIniFileException::InAnotherUsersFolder(OfThisUser(), owner);
     if (!IsThere(OfThisUser()))
         LayOutUsersFile();
     return OfThisUser();

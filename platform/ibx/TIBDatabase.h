@@ -102,6 +102,7 @@ private:
     };
     // What the server tells of the open connection, asked for unless it was.
     const ServerInfo& Info() const;
+    void CheckName(const QByteArray& name) const;
     void Attach();
     void Detach();
     // Sets the handle as other threads see it.

@@ -1,5 +1,7 @@
 #include "platform/inifile/EIniFileException.h"
 
+#include "platform/core/HomeOwner.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -40,4 +42,13 @@ EIniFileException EIniFileException::Unreadable(const QString& fileName, const Q
         QStringLiteral("Файл настроек %1 прочитать нельзя: %2. Программа работает с настройками "
                        "по умолчанию и этот файл не перезаписывает.")
             .arg(FullPath(fileName), why));
+}
+
+EIniFileException EIniFileException::InAnotherUsersFolder(const QString& fileName,
+                                                          const QString& owner) {
+    return EIniFileException(
+        QStringLiteral("Настройки не сохранены в %1: эта папка пользователя %2, а программа "
+                       "запущена от имени %3. Файл, оставленный в ней, он не смог бы ни изменить, "
+                       "ни удалить.")
+            .arg(FullPath(fileName), owner, HomeOwner::ThisUser()));
 }

@@ -20,4 +20,7 @@ public:
     static EIniFileException NotText(const QString& fileName);
     // A file that may not be read, for the reason given.
     static EIniFileException Unreadable(const QString& fileName, const QString& why);
+    // A file in a folder of `owner`'s, whom a file of this user's there would leave unable to
+    // change or remove it: root with another user's environment (sudo -E).
+    static EIniFileException InAnotherUsersFolder(const QString& fileName, const QString& owner);
 };

@@ -44,7 +44,13 @@ TEST_F(MainWindow, WithoutDataIniStartsWithDefaultsAndWritesEveryKeyOnClose) {
     CreateWindows();
     EXPECT_EQ(form1->Settings->File, SettingsFile::DefaultDatabaseFile());
     EXPECT_EQ(form1->Label1->Caption(), SettingsFile::DefaultDatabaseFile());
-    EXPECT_EQ(form1->Label1->Hint(), SettingsFile::DefaultDatabaseFile());
+    // Where the settings were looked for, and what the defaults try.
+    EXPECT_EQ(form1->Label1->Hint(),
+              SettingsFile::DefaultDatabaseFile() + QStringLiteral("\nФайла настроек ") +
+                  IniPath() +
+                  QStringLiteral(" нет. Программа подключается к базе данных по умолчанию "
+                                 "localhost:/opt/zhtl/db/ZHTL.IB как пользователь sysdba. Укажите "
+                                 "свою базу данных в настройках."));
     EXPECT_EQ(form1->Settings->Login, QStringLiteral("sysdba"));
     EXPECT_TRUE(form1->Settings->Pass.isEmpty());
     EXPECT_EQ(form1->Date1->Date(), FixedClock::TestToday());

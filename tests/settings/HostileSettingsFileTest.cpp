@@ -110,7 +110,7 @@ TEST_P(NoSettingsFileTest, GivesTheDefaultsAndIsNeverRewritten) {
                         ". Программа его не читает и не перезаписывает и работает с настройками "
                         "по умолчанию. Чтобы настройки сохранялись, удалите или переименуйте этот "
                         "файл.";
-    EXPECT_EQ(Load(), DefaultSettings({why, DefaultsNotice()}));
+    EXPECT_EQ(Load(), DefaultSettings({why}, DefaultsNotice()));
     try {
         Save(saved);
         ADD_FAILURE() << "the save did not fail";

@@ -13,14 +13,14 @@
 void PrintTo(const LoadedSettings& settings, std::ostream* out) {
     const QString text =
         QStringLiteral("{%1, %2, File %3 (%4 chars), Login %5, Pass %6, %7, %8, unreadable %9, "
-                       "told %10}")
+                       "told %10, defaults %11}")
             .arg(settings.Left)
             .arg(settings.Top)
             .arg(settings.File.left(80))
             .arg(settings.File.size())
             .arg(settings.Login, settings.Pass, settings.Data1.toString(Qt::ISODate),
                  settings.Data2.toString(Qt::ISODate), settings.UnreadablePass,
-                 settings.Notices.join(QStringLiteral(" | ")));
+                 settings.Notices.join(QStringLiteral(" | ")), settings.DefaultsNotice);
     *out << text.toStdString();
 }
 
@@ -54,6 +54,7 @@ LoadedSettings SettingsFixture::Load(const SettingsFile& file) {
     loaded.Data1 = record.Data1.Date();
     loaded.Data2 = record.Data2.Date();
     loaded.UnreadablePass = record.UnreadablePass;
+    loaded.DefaultsNotice = record.DefaultsNotice;
     return loaded;
 }
 
@@ -74,7 +75,7 @@ QStringList Entries(const QString& folder) {
                                   QDir::System);
 }
 
-LoadedSettings DefaultSettings(QStringList notices) {
+LoadedSettings DefaultSettings(QStringList notices, QString defaultsNotice) {
     const QDate today = FixedClock::TestToday();
     return {DefaultPlace.Left,
             DefaultPlace.Top,
@@ -84,7 +85,8 @@ LoadedSettings DefaultSettings(QStringList notices) {
             today,
             today,
             QString(),
-            std::move(notices)};
+            std::move(notices),
+            std::move(defaultsNotice)};
 }
 
 QString DefaultsNotice(const QString& why) {
@@ -102,7 +104,7 @@ QString NoDatabaseIn(const QString& path) {
 }
 
 LoadedSettings DefaultSettingsWithout(const QString& path) {
-    return DefaultSettings({DefaultsNotice(MissingFile(path))});
+    return DefaultSettings({}, DefaultsNotice(MissingFile(path)));
 }
 
 QByteArray Snapshot(const QString& path) {

@@ -24,6 +24,7 @@ struct LoadedSettings {
     // A sealed password that did not open, and what the user is told.
     QString UnreadablePass{};
     QStringList Notices{};
+    QString DefaultsNotice{};
 
     bool operator==(const LoadedSettings&) const = default;
 };
@@ -32,7 +33,7 @@ void PrintTo(const LoadedSettings& settings, std::ostream* out);
 
 // What a load gives where nothing can be read, on the fixture's clock, and what the user is
 // told then.
-LoadedSettings DefaultSettings(QStringList notices = {});
+LoadedSettings DefaultSettings(QStringList notices = {}, QString defaultsNotice = {});
 // That the connection is the defaults, and why: the file is missing, or names no database, or,
 // with `why` empty, was named as no settings file before.
 QString DefaultsNotice(const QString& why = {});

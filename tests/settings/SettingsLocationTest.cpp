@@ -208,7 +208,7 @@ TEST_F(SettingsLocationTest, AnAdministratorsFileTheUserCannotReadIsNamedAndGive
     ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0));
     ASSERT_NO_FATAL_FAILURE(Lock());
 
-    EXPECT_EQ(Run(), DefaultSettings({UnreadableNotice(BesideProgram()), DefaultsNotice()}));
+    EXPECT_EQ(Run(), DefaultSettings({UnreadableNotice(BesideProgram())}, DefaultsNotice()));
     Close(saved);
     EXPECT_EQ(Run(), saved);
     EXPECT_FALSE(testfiles::Read(UsersFile()).contains("administrator"));
@@ -226,7 +226,7 @@ TEST_F(SettingsLocationTest, APipeAsTheUsersFileIsNamedAndNeverReplaced) {
                         "сохранялись, удалите или переименуйте этот файл.";
 
     EXPECT_EQ(Location().FileToRead(), UsersFile());
-    EXPECT_EQ(Run(), DefaultSettings({why, DefaultsNotice()}));
+    EXPECT_EQ(Run(), DefaultSettings({why}, DefaultsNotice()));
     try {
         Close(saved);
         ADD_FAILURE() << "the save did not fail";
@@ -348,7 +348,7 @@ TEST_F(InstalledLocationTest, TheFirstDefaultsThatMayBeReadAreTheOnesTaken) {
 TEST_F(InstalledLocationTest, DefaultsThatNameNoDatabaseAreToldWithTheDatabaseTaken) {
     const QByteArray shipped = "; The administrator's defaults.\n;[Base]\n;File=host:/path\n";
     ASSERT_NO_FATAL_FAILURE(WriteDefaults(QStringLiteral("etc"), shipped));
-    EXPECT_EQ(Run(), DefaultSettings({DefaultsNotice(NoDatabaseIn(Defaults("etc")))}));
+    EXPECT_EQ(Run(), DefaultSettings({}, DefaultsNotice(NoDatabaseIn(Defaults("etc")))));
 }
 
 // Closed as its own comment invites for a password: it is named once, the user's file is made
@@ -360,8 +360,8 @@ TEST_F(InstalledLocationTest, DefaultsTheUserMayNotReadAreNamedOnce) {
         GTEST_SKIP() << "the test runs as a user whom permissions do not bind";
 
     EXPECT_EQ(Location().FileToRead(), Defaults(QStringLiteral("etc")));
-    EXPECT_EQ(Run(), DefaultSettings({UnreadableNotice(Defaults(QStringLiteral("etc"))),
-                                      DefaultsNotice()}));
+    EXPECT_EQ(Run(), DefaultSettings({UnreadableNotice(Defaults(QStringLiteral("etc")))},
+                                     DefaultsNotice()));
     Close(saved);
     EXPECT_EQ(Location().FileToRead(), UsersFile());
     EXPECT_EQ(Run(), saved);
