@@ -138,9 +138,8 @@ QStringList TForm1::LoadSettings(int defaultLeft, int defaultTop) {
 }
 
 void TForm1::SaveSettings() {
-    SettingsLocation::OfThisProgram().Writer().Save({Left(), Top()}, *Settings,
-                                                    DateToSave(Date1, standIn1),
-                                                    DateToSave(Date2, standIn2));
+    SettingsLocation::OfThisProgram().Writer().Save(
+        {Left(), Top()}, *Settings, DateToSave(Date1, standIn1), DateToSave(Date2, standIn2));
 }
 
 // A date the picker cannot show (year 1, say) is not replaced in the file by the one shown in

@@ -106,16 +106,15 @@ QStringList SettingsFile::Load(tsys& record, Placement defaults,
     record.File = ini.ReadString(baseSection, fileKey, defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
     notices.append(ReadPassword(ini, owner, record));
-    record.DefaultsNotice = ini.ValueExists(baseSection, fileKey)
-                                ? QString()
-                                : DefaultConnectionNotice(ini, record);
+    record.DefaultsNotice =
+        ini.ValueExists(baseSection, fileKey) ? QString() : DefaultConnectionNotice(ini, record);
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;
 }
 
-void SettingsFile::Save(Placement placement, const tsys& record,
-                        const std::optional<QDate>& date1, const std::optional<QDate>& date2) const {
+void SettingsFile::Save(Placement placement, const tsys& record, const std::optional<QDate>& date1,
+                        const std::optional<QDate>& date2) const {
     TIniFile ini(fileName);
     ini.WriteInteger(unnamedSection, QStringLiteral("Left"), placement.Left);
     ini.WriteInteger(unnamedSection, QStringLiteral("Top"), placement.Top);

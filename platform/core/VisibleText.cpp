@@ -35,7 +35,8 @@ QString VisibleText(const QString& text) {
 }
 
 QString VisibleLines(const QString& text) {
-    QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+    QStringList lines = QString(text)
+                            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                             .split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = VisibleText(line);

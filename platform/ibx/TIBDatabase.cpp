@@ -135,8 +135,7 @@ void TIBDatabase::CheckName(const QByteArray& name) const {
 void TIBDatabase::Attach() {
     const QByteArray name = DatabaseName.toUtf8();
     CheckName(name);
-    const auto attempt =
-        ConnectionAttempt::Start(client, name, ParameterBlock(Params));
+    const auto attempt = ConnectionAttempt::Start(client, name, ParameterBlock(Params));
     {
         const std::scoped_lock lock(stopGuard);
         opening = attempt;

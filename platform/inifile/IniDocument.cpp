@@ -54,10 +54,9 @@ bool IniDocument::FitsOnItsLine(const QString& section, const QString& key, cons
     const QString name = key.trimmed();
     // A byte-order mark that starts a line is dropped when the line is read.
     return !BreaksLine(section) && !BreaksLine(key) && !BreaksLine(value) &&
-           !HoldsControlCharacter(section + key + value) &&
-           !section.contains(u']') && !name.isEmpty() && !name.contains(u'=') &&
-           !name.startsWith(u';') && !name.startsWith(u'[') &&
-           !name.startsWith(QChar::ByteOrderMark);
+           !HoldsControlCharacter(section + key + value) && !section.contains(u']') &&
+           !name.isEmpty() && !name.contains(u'=') && !name.startsWith(u';') &&
+           !name.startsWith(u'[') && !name.startsWith(QChar::ByteOrderMark);
 }
 
 std::optional<QByteArray> IniDocument::Held(const QString& section, const QString& key,

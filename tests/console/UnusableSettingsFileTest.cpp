@@ -91,7 +91,8 @@ TEST_F(UnusableSettingsFile, APipeHoldsTheCommandLineUpNeitherWhileItReadsNorAft
     ASSERT_NO_FATAL_FAILURE(MakePipe());
     QProcess process;
     program->Start(process, countArguments);
-    const QString err = Terminate(process, program->IniBeside() + QStringLiteral(" — канал (FIFO)"));
+    const QString err =
+        Terminate(process, program->IniBeside() + QStringLiteral(" — канал (FIFO)"));
     EXPECT_TRUE(IsPipe(program->IniBeside()));
     EXPECT_NE(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 0, 0)
         << err.toStdString();
@@ -157,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                     UnreadCase{"LinkToItself",
                                [](const QString& path) {
-                                   ASSERT_TRUE(
-                                       QFile::link(QFileInfo(path).fileName(), path));
+                                   ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path));
                                }}),
     testing::PrintToStringParamName());
 
@@ -170,7 +170,8 @@ TEST_F(UnusableSettingsFile, TheCommandLineNamesTheDefaultsAndTheDatabaseTheyTri
                                                     "по умолчанию localhost:/opt/zhtl/db/ZHTL.IB "
                                                     "как пользователь sysdba.")))
         << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.contains(QStringLiteral("\nБаза данных: localhost:/opt/zhtl/db/ZHTL.IB\n")))
+    EXPECT_TRUE(
+        outcome.err.contains(QStringLiteral("\nБаза данных: localhost:/opt/zhtl/db/ZHTL.IB\n")))
         << outcome.err.toStdString();
 }
 

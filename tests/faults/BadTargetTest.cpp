@@ -131,8 +131,8 @@ TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNoth
                                : QStringLiteral("Ошибка базы данных.\nПричина указана ниже; "
                                                 "покажите это сообщение администратору базы "
                                                 "данных.");
-    EXPECT_EQ(seen.hint,
-              advice + QStringLiteral("\nБаза данных: ") + database + QStringLiteral("\n\n") + message);
+    EXPECT_EQ(seen.hint, advice + QStringLiteral("\nБаза данных: ") + database +
+                             QStringLiteral("\n\n") + message);
     QString firstLine = seen.hint.section(QLatin1Char('\n'), 0, 0);
     if (firstLine.endsWith(QLatin1Char('\r')))
         firstLine.chop(1);

@@ -33,8 +33,8 @@ protected:
             GTEST_SKIP() << "only root may take another user's folders";
         ASSERT_EQ(mount("rpo-purge-test", "/root", "tmpfs", 0, "mode=0700"), 0) << "/root";
         // The user's home, his configuration, data and state folders in it.
-        for (const char* folder : {"home", "home/.config", "home/.local", "home/.local/share",
-                                   "home/.local/state"})
+        for (const char* folder :
+             {"home", "home/.config", "home/.local", "home/.local/share", "home/.local/state"})
             ASSERT_NO_FATAL_FAILURE(MakeUsersFolder(dir.filePath(QString::fromLatin1(folder))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home() + "/.config"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(Home() + "/.local/share"));
@@ -59,8 +59,8 @@ protected:
     // Every name under the home with its owner, so that a file root left there shows.
     QStringList Owners() const {
         QStringList owners;
-        QDirIterator each(Home(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                      QDir::System,
+        QDirIterator each(Home(),
+                          QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                           QDirIterator::Subdirectories);
         while (each.hasNext()) {
             const QString path = each.next();

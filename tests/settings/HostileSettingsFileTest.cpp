@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <sys/stat.h>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -137,9 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const QString& path) { testfiles::Write(path, Garbage()); }, notText},
         NoSettingsFileCase{"Utf16BigEndian",
                            [](const QString& path) {
-                               testfiles::Write(path,
-                                                QStringEncoder(QStringConverter::Utf16BE)(
-                                                    u"[]\nLeft=5\n[Base]\nFile=ЖТЛ.IB\n"_qs));
+                               testfiles::Write(path, QStringEncoder(QStringConverter::Utf16BE)(
+                                                          u"[]\nLeft=5\n[Base]\nFile=ЖТЛ.IB\n"_qs));
                            },
                            notText},
         NoSettingsFileCase{"Folder",
@@ -153,11 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                                ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
                            },
                            " — канал (FIFO), а не обычный файл"},
-        NoSettingsFileCase{"LinkToItself",
-                           [](const QString& path) {
-                               ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path));
-                           },
-                           " — символическая ссылка, которая ведёт по кругу, а не обычный файл"}),
+        NoSettingsFileCase{
+            "LinkToItself",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
+            " — символическая ссылка, которая ведёт по кругу, а не обычный файл"}),
     ::testing::PrintToStringParamName());
 
 // Where the immutable flag goes once the file is made.

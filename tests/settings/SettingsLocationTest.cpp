@@ -351,11 +351,12 @@ TEST_F(InstalledLocationTest, DefaultsThatNameNoDatabaseAreToldWithTheDatabaseTa
     EXPECT_EQ(Run(), DefaultSettings({}, DefaultsNotice(NoDatabaseIn(Defaults("etc")))));
 }
 
-// Closed as its own comment invites for a password: it is named once, the user's file is made
-// without it, and from then on that one is read.
+// Closed to the user, as its own comment invites for a password (root's, 0600; the test's
+// user's own here, so closed to him too): it is named once, the user's file is made without it,
+// and from then on that one is read.
 TEST_F(InstalledLocationTest, DefaultsTheUserMayNotReadAreNamedOnce) {
     ASSERT_NO_FATAL_FAILURE(WriteDefaults(QStringLiteral("etc"), administratorsFile));
-    ASSERT_NO_FATAL_FAILURE(ChangeMode(Defaults(QStringLiteral("etc")), 0600));
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(Defaults(QStringLiteral("etc")), 0));
     if (access(QFile::encodeName(Defaults(QStringLiteral("etc"))).constData(), R_OK) == 0)
         GTEST_SKIP() << "the test runs as a user whom permissions do not bind";
 

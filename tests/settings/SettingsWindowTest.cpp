@@ -125,7 +125,8 @@ void PrintTo(const NotSettings& c, std::ostream* out) {
     *out << c.name;
 }
 
-class NotSettingsWindow : public WindowFixture, public ::testing::WithParamInterface<NotSettings> {};
+class NotSettingsWindow : public WindowFixture,
+                          public ::testing::WithParamInterface<NotSettings> {};
 
 // The user hears once, at the start, what the file is and that nothing of it counts; the
 // close then saves nothing and says nothing.
@@ -165,11 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
                     },
                     " — канал (FIFO)"},
-        NotSettings{"LinkToItself",
-                    [](const QString& path) {
-                        ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path));
-                    },
-                    " — символическая ссылка, которая ведёт по кругу"}),
+        NotSettings{
+            "LinkToItself",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
+            " — символическая ссылка, которая ведёт по кругу"}),
     ::testing::PrintToStringParamName());
 
 // A year the date fields cannot show (the first) is shown as today, and the close leaves the
@@ -186,9 +186,10 @@ TEST_F(WindowFixture, ADateTheFieldsCannotShowStaysInTheFileUntilAnotherIsPicked
     CreateWindows();
     StepDayDown(form1->Date2);
     form1->close();
-    EXPECT_TRUE(ReadIni().contains(QStringLiteral("\nData1=01.01.0001\n"))) << ReadIni().toStdString();
-    EXPECT_TRUE(
-        ReadIni().contains(QStringLiteral("\nData2=") + DateText(FixedClock::TestToday().addDays(-1))))
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("\nData1=01.01.0001\n")))
+        << ReadIni().toStdString();
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("\nData2=") +
+                                   DateText(FixedClock::TestToday().addDays(-1))))
         << ReadIni().toStdString();
 }
 

@@ -264,9 +264,8 @@ QByteArray Described(const QString& path) {
     if (S_ISFIFO(status.st_mode))
         return "pipe";
     if (S_ISDIR(status.st_mode))
-        return "folder of " + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
-                                  .join(' ')
-                                  .toUtf8();
+        return "folder of " +
+               QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toUtf8();
     return testfiles::Read(path);
 }
 
@@ -333,15 +332,12 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            " — папка, а не обычный файл"},
         NoSettingsFileCase{"Device",
-                           [](const QString& path) {
-                               ASSERT_TRUE(QFile::link("/dev/null", path));
-                           },
+                           [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/null", path)); },
                            " — устройство, а не обычный файл"},
-        NoSettingsFileCase{"LinkToItself",
-                           [](const QString& path) {
-                               ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path));
-                           },
-                           " — символическая ссылка, которая ведёт по кругу, а не обычный файл"},
+        NoSettingsFileCase{
+            "LinkToItself",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
+            " — символическая ссылка, которая ведёт по кругу, а не обычный файл"},
         NoSettingsFileCase{"RandomBytes",
                            [](const QString& path) {
                                QByteArray bytes(4096, Qt::Uninitialized);
@@ -354,14 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
                            "файл настроек"},
-        NoSettingsFileCase{"Utf16BigEndianWithMark",
-                           [](const QString& path) {
-                               testfiles::Write(path,
-                                                "\xFE\xFF" + Utf16(settingsText,
-                                                                    QStringConverter::Utf16BE));
-                           },
-                           " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
-                           "файл настроек"},
+        NoSettingsFileCase{
+            "Utf16BigEndianWithMark",
+            [](const QString& path) {
+                testfiles::Write(path, "\xFE\xFF" + Utf16(settingsText, QStringConverter::Utf16BE));
+            },
+            " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
+            "файл настроек"},
         NoSettingsFileCase{"Utf16BigEndian",
                            [](const QString& path) {
                                testfiles::Write(path, Utf16(QStringLiteral("[Base]\nFile=a.ib\n"),
