@@ -16,7 +16,10 @@ class TerminationRequestTest : public testing::TestWithParam<int> {};
 TEST_P(TerminationRequestTest, BeforeAnEventLoopRunsTheSignalEndsTheProgramAtOnce) {
     EXPECT_EXIT(
         {
-            const TerminationRequest request([] { _exit(3); });
+            TerminationRequest request([] { _exit(3); });
+            // As the program starts: the client library loaded, and asked for the engine's
+            // signals.
+            request.ClaimFromEngine();
             raise(GetParam());
             // What a start-up that waits in a call would come to, had the signal not ended it.
             QCoreApplication::processEvents();
