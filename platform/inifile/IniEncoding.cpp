@@ -68,15 +68,24 @@ bool IniEncoding::IsTextCharacter(QChar character) {
     return character.unicode() >= u' ' || character.isSpace() || character.unicode() == u'\0';
 }
 
+// Looked at unit by unit, without decoding the whole: a control character is the same byte in
+// UTF-8 and Windows-1251, and a unit of its own in UTF-16LE.
 bool IniEncoding::HoldsText(const QByteArray& bytes) {
     const IniEncoding encoding = Of(bytes);
-    if (encoding.kind != Kind::Utf16Le &&
-        (bytes.startsWith(utf16BeMark) || LooksLikeUtf16WithoutMark(bytes)))
-        return false;
-    const qsizetype mark = encoding.MarkSize(bytes);
-    const QString text = encoding.Decode(bytes.constData() + mark, bytes.size() - mark);
-    return std::all_of(text.begin(), text.end(), &IniEncoding::IsTextCharacter) &&
-           !HasLoneSurrogate(text);
+    if (encoding.kind != Kind::Utf16Le)
+        return !bytes.startsWith(utf16BeMark) && !LooksLikeUtf16WithoutMark(bytes) &&
+               std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+                   return IsTextCharacter(QChar(static_cast<unsigned char>(byte)));
+               });
+    bool pendingHigh = false;
+    for (qsizetype at = encoding.MarkSize(bytes); at + 1 < bytes.size(); at += 2) {
+        const QChar unit(qFromLittleEndian<char16_t>(bytes.constData() + at));
+        if (!IsTextCharacter(unit) || (unit.isLowSurrogate() && !pendingHigh) ||
+            (pendingHigh && !unit.isLowSurrogate()))
+            return false;
+        pendingHigh = unit.isHighSurrogate();
+    }
+    return !pendingHigh;
 }
 
 qsizetype IniEncoding::MarkSize(const QByteArray& bytes) const {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -62,19 +64,20 @@ private:
 // Up to one byte past the limit, whatever size the file claims: a file that grows would be
 // read on without end. Nothing where reading fails.
 std::optional<QByteArray> ReadUpToLimit(int descriptor, qint64 limit) {
-    QByteArray bytes(limit + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    QByteArray bytes;
+    std::array<char, 16 * 1024> chunk{};
+    while (bytes.size() <= limit) {
+        const auto wanted = static_cast<size_t>(
+            std::min<qint64>(static_cast<qint64>(chunk.size()), limit + 1 - bytes.size()));
+        const ssize_t got = read(descriptor, chunk.data(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return std::nullopt;
         if (got == 0)
             break;
-        filled += got;
+        bytes.append(chunk.data(), got);
     }
-    bytes.truncate(filled);
     return bytes;
 }
 
