@@ -143,7 +143,8 @@ RangePurge::Counts CommandLinePurge::Count(const DatabaseLogin& login, const Ran
                                                    counted);
     });
     if (!opened || !counted.Items || !counted.Transfers)
-        throw Exception(QStringLiteral("Не удалось подключиться к базе данных."));
+        throw Exception(QStringLiteral("Не удалось подключиться к базе данных.\nБаза данных: ") +
+                        ConnectionText(login.File));
     return {*counted.Items, *counted.Transfers};
 }
 

@@ -61,10 +61,11 @@ private:
     int value;
 };
 
-// Up to one byte past the limit, whatever size the file claims: a file that grows would be
-// read on without end. Nothing where reading fails.
-std::optional<QByteArray> ReadUpToLimit(int descriptor, qint64 limit) {
+// Up to one byte past the limit, whatever size the file claims (`claimed`, room for which is
+// made at once): a file that grows would be read on without end. Nothing where reading fails.
+std::optional<QByteArray> ReadUpToLimit(int descriptor, qint64 claimed, qint64 limit) {
     QByteArray bytes;
+    bytes.reserve(std::min(claimed, limit) + 1);
     std::array<char, 16 * 1024> chunk{};
     while (bytes.size() <= limit) {
         const auto wanted = static_cast<size_t>(
@@ -192,7 +193,10 @@ TIniFile::Reading TIniFile::Read() const {
         return {{}, EIniFileException::Unreadable(fileName, SystemError(errno))};
     if (!S_ISREG(status.st_mode))
         return {{}, EIniFileException::NotAFile(fileName, KindOf(status.st_mode))};
-    const std::optional<QByteArray> bytes = ReadUpToLimit(descriptor.Value(), MaxSize);
+    if (status.st_size > MaxSize)
+        return {{}, EIniFileException::TooLarge(fileName)};
+    const std::optional<QByteArray> bytes =
+        ReadUpToLimit(descriptor.Value(), status.st_size, MaxSize);
     if (!bytes)
         return {{}, EIniFileException::Unreadable(fileName, SystemError(errno))};
     if (bytes->size() > MaxSize)
