@@ -3,6 +3,7 @@
 #include "platform/ibx/FbClient.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -35,7 +36,12 @@ TerminationRequest::TerminationRequest(std::function<void()> onRequest)
         }
         this->onRequest();
     });
-    CatchSignals();
+    // Until an event loop runs, nothing would take a request: the signals end the program as
+    // they end any, in whatever call it waits.
+    QTimer::singleShot(0, this, [this] {
+        loopRuns = true;
+        CatchSignals();
+    });
 }
 
 void TerminationRequest::CatchSignals() {
@@ -61,7 +67,8 @@ TerminationRequest::~TerminationRequest() {
 void TerminationRequest::ClaimFromEngine() {
     // The client library puts its own handlers in place as it first connects, and the engine
     // as it starts; the program's come back.
-    CatchSignals();
+    if (loopRuns)
+        CatchSignals();
     if (askedEngine)
         return;
     FbClient::Load().OnShutdownRequest(&TerminationRequest::OnEngineShutdown, nullptr);

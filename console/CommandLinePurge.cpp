@@ -114,6 +114,8 @@ DatabaseLogin CommandLinePurge::ReadSettings() const {
     const QStringList notices = file.Load(settings, {}, [](SettingsFile::Placement) {});
     for (const QString& notice : notices)
         output.Message(notice);
+    if (!settings.DefaultsNotice.isEmpty())
+        output.Message(settings.DefaultsNotice);
     return {settings.File, settings.Login, settings.Pass};
 }
 
@@ -149,7 +151,8 @@ RangePurge::Counts CommandLinePurge::Count(const DatabaseLogin& login, const Ran
                                                    counted);
     });
     if (!opened || !counted.Items || !counted.Transfers)
-        throw Exception(QStringLiteral("Не удалось подключиться к базе данных."));
+        throw Exception(QStringLiteral("Не удалось подключиться к базе данных.\nБаза данных: ") +
+                        ConnectionText(login.File));
     return {*counted.Items, *counted.Transfers};
 }
 

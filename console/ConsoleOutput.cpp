@@ -1,5 +1,7 @@
 #include "console/ConsoleOutput.h"
 
+#include "platform/core/VisibleText.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,17 +23,17 @@ void ConsoleOutput::Write(FILE* stream, const QString& text) {
 
 void ConsoleOutput::Result(const QString& line) {
     ClearLine();
-    Write(results, line + QLatin1Char('\n'));
+    Write(results, VisibleLines(line) + QLatin1Char('\n'));
 }
 
 void ConsoleOutput::Message(const QString& text) {
     ClearLine();
-    Write(messages, text + QLatin1Char('\n'));
+    Write(messages, VisibleLines(text) + QLatin1Char('\n'));
 }
 
 void ConsoleOutput::Prompt(const QString& text) {
     ClearLine();
-    Write(messages, text);
+    Write(messages, VisibleLines(text));
 }
 
 // One column short of the width: a line that fills it would wrap on some terminals, and the

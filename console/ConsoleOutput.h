@@ -6,7 +6,8 @@
 // The command line's two streams: results on standard output, for a script to read; whatever
 // is said to the person or the log on standard error, where, on a terminal, a progress line
 // may stand that is redrawn in place. Anything written clears that line first. All of it
-// UTF-8, whatever the locale. Main thread only.
+// UTF-8, whatever the locale, control characters but line breaks escaped (VisibleText). Main
+// thread only.
 class ConsoleOutput {
 public:
     ConsoleOutput(FILE* results, FILE* messages);

@@ -3,6 +3,7 @@
 #include "console/TerminalProgress.h"
 #include "platform/core/Exception.h"
 #include "platform/core/WorkBesideEventLoop.h"
+#include "purge/ConnectDatabase.h"
 
 #include <QScopeGuard>
 
@@ -27,7 +28,7 @@ bool ConsoleRun::Execute(const TWork& work) {
     const std::exception_ptr failure = RunBesideEventLoop([&] {
         running.Attach(database);
         const auto leave = qScopeGuard([&running] { running.Detach(); });
-        work(running, progress);
+        NamingTheDatabase(database, [&] { work(running, progress); });
     });
     cancellation = nullptr;
     shown = nullptr;

@@ -1,6 +1,7 @@
 #include "forms/StoppableRun.h"
 
 #include "platform/core/Exception.h"
+#include "purge/ConnectDatabase.h"
 
 #include <QScopeGuard>
 
@@ -14,7 +15,7 @@ bool RunStoppable(QWidget* owner, TIBDatabase& database, const QString& refusal,
         run.Execute([&](TBackgroundRun& progress) {
             cancellation.Attach(database);
             const auto leave = qScopeGuard([&cancellation] { cancellation.Detach(); });
-            work(cancellation, progress);
+            NamingTheDatabase(database, [&] { work(cancellation, progress); });
         });
     } catch (const Exception&) {
         if (cancellation.Requested() && !cancellation.Committed())

@@ -4,6 +4,8 @@
 #include "forms/StoppableRun.h"
 #include "forms/Unit2.h"
 #include "forms/WindowPlacement.h"
+#include "platform/core/Clock.h"
+#include "platform/core/VisibleText.h"
 #include "platform/forms/TApplication.h"
 #include "platform/forms/TBitmap.h"
 #include "platform/forms/TScreen.h"
@@ -71,10 +73,16 @@ void TForm1::CreateComponents() {
     Label3->SetCaption(QStringLiteral("По"));
     Date1 = new TDateTimePicker(GroupBox2, "Date1");
     Date1->SetBounds(15, 16, 89, 21);
-    Date1->OnChange = [this](TObject* sender) { Date1Change(sender); };
+    Date1->OnChange = [this](TObject* sender) {
+        standIn1.reset();
+        Date1Change(sender);
+    };
     Date2 = new TDateTimePicker(GroupBox2, "Date2");
     Date2->SetBounds(129, 16, 88, 21);
-    Date2->OnChange = [this](TObject* sender) { Date1Change(sender); };
+    Date2->OnChange = [this](TObject* sender) {
+        standIn2.reset();
+        Date1Change(sender);
+    };
     BitBtn1 = new TBitBtn(GroupBox2, "BitBtn1");
     BitBtn1->SetBounds(147, 51, 75, 25);
     BitBtn1->SetCaption(QStringLiteral("Удалить"));
@@ -106,11 +114,10 @@ void TForm1::FormCreate(TObject* /*Sender*/) {
     if (!toldAboutSettings.isEmpty())
         Application->MessageBox(toldAboutSettings.join(QStringLiteral("\n\n")), Caption(),
                                 TApplication::MB_OK | TApplication::MB_ICONINFORMATION);
-    Date1->SetDate(Settings->Data1.Date());
-    Date2->SetDate(Settings->Data2.Date());
+    ShowStoredDate(Date1, Settings->Data1.Date(), standIn1);
+    ShowStoredDate(Date2, Settings->Data2.Date(), standIn2);
     // Named before the check, which may fail with an error of its own.
-    Label1->SetCaption(Settings->File);
-    Label1->SetHint(Settings->File);
+    ShowDatabase();
     CheckDatabaseAtStartup();
 }
 
@@ -134,8 +141,41 @@ QStringList TForm1::LoadSettings(int defaultLeft, int defaultTop) {
 }
 
 void TForm1::SaveSettings() {
-    SettingsLocation::OfThisProgram().Writer().Save({Left(), Top()}, *Settings, Date1->Date(),
-                                                    Date2->Date());
+    SettingsLocation::OfThisProgram().Writer().Save(
+        {Left(), Top()}, *Settings, DateToSave(Date1, standIn1), DateToSave(Date2, standIn2));
+}
+
+// A date the picker cannot show (year 1, say) is not replaced in the file by the one shown in
+// its place, today, unless the user picks a date.
+void TForm1::ShowStoredDate(TDateTimePicker* picker, const QDate& stored,
+                            std::optional<QDate>& standIn) {
+    standIn.reset();
+    if (stored < picker->minimumDate() || stored > picker->maximumDate())
+        standIn = Clock::Today();
+    picker->SetDate(standIn.value_or(stored));
+}
+
+std::optional<QDate> TForm1::DateToSave(const TDateTimePicker* picker,
+                                        const std::optional<QDate>& standIn) {
+    if (standIn && picker->Date() == *standIn)
+        return std::nullopt;
+    return picker->Date();
+}
+
+// Odd characters of the path are shown as escapes: the connection gets it as it is. Where
+// the defaults are taken, the hint says why.
+void TForm1::ShowDatabase() {
+    Label1->SetCaption(VisibleText(Settings->File));
+    Label1->SetHint(DatabaseHint(QString()));
+}
+
+QString TForm1::DatabaseHint(const QString& why) const {
+    QString hint = VisibleText(Settings->File);
+    if (!Settings->DefaultsNotice.isEmpty())
+        hint += QLatin1Char('\n') + Settings->DefaultsNotice;
+    if (!why.isEmpty())
+        hint += QStringLiteral("\n\n") + why;
+    return hint;
 }
 
 void TForm1::SpeedButton4Click(TObject* /*Sender*/) {
@@ -150,6 +190,7 @@ void TForm1::ChangeSettings() {
     Settings->File = Form2->Edit1->Text();
     Settings->Login = Form2->Edit2->Text();
     Settings->Pass = Form2->Edit3->Text();
+    Settings->DefaultsNotice.clear();
     try {
         SaveSettings();
     } catch (const Exception& error) {
@@ -157,8 +198,7 @@ void TForm1::ChangeSettings() {
         toldAboutSettings.append(error.Message);
         throw;
     }
-    Label1->SetCaption(Settings->File);
-    Label1->SetHint(Settings->File);
+    ShowDatabase();
     // The refresh's own opening tells whether the database opens; a range that is not valid,
     // which counts nothing, is tested alone.
     if (!RangeIsValid())
@@ -276,8 +316,7 @@ void TForm1::CheckDatabaseAtStartup() {
 // one that does not, why.
 bool TForm1::ShowReach(bool opens, const QString& why) {
     Label1->Font()->SetColor(opens ? clWindowText : clRed);
-    Label1->SetHint(opens || why.isEmpty() ? Settings->File
-                                           : Settings->File + QStringLiteral("\n\n") + why);
+    Label1->SetHint(DatabaseHint(opens ? QString() : why));
     return opens;
 }
 

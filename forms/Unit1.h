@@ -59,6 +59,14 @@ public:
 private:
     void CreateComponents();
     QStringList LoadSettings(int defaultLeft, int defaultTop);
+    static void ShowStoredDate(TDateTimePicker* picker, const QDate& stored,
+                               std::optional<QDate>& standIn);
+    static std::optional<QDate> DateToSave(const TDateTimePicker* picker,
+                                           const std::optional<QDate>& standIn);
+    void ShowDatabase();
+    // The path as the label shows it, why the defaults are taken where they are, and `why` the
+    // database does not open, if it is given.
+    QString DatabaseHint(const QString& why) const;
     void CheckDatabaseAtStartup();
     bool RangeIsValid() const;
     void ShowStatus(const QString& text, TColor color);
@@ -100,6 +108,10 @@ private:
     std::optional<std::pair<QDate, QDate>> countedRange;
     int handlersAtWork = 0;
     bool refreshWanted = false;
+    // The dates the pickers show in place of stored ones they cannot show, until the user picks
+    // another.
+    std::optional<QDate> standIn1;
+    std::optional<QDate> standIn2;
     // What the user has been told about the settings file and the password's key: a save
     // that fails at the close for one of these reasons says nothing more.
     QStringList toldAboutSettings;

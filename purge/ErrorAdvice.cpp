@@ -3,6 +3,7 @@
 #include "platform/ibx/EIBError.h"
 #include "platform/ibx/EIBNoAnswer.h"
 #include "platform/ibx/EngineLockFolder.h"
+#include "purge/PurgeTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,6 +94,9 @@ const Advice* AdviceFor(const EIBError& failure) {
 }
 
 const QString NothingDeleted = QStringLiteral("Ничего не удалено.");
+const QString UnexplainedFailure =
+    QStringLiteral("Ошибка базы данных.\nПричина указана ниже; покажите это сообщение "
+                   "администратору базы данных.");
 const QString UnexplainedDeletionFailure =
     QStringLiteral("Удаление не удалось по причине, указанной ниже.\nПокажите это сообщение "
                    "администратору базы данных.");
@@ -186,6 +190,17 @@ QString OtherVersionAdvice(const EIBError& failure) {
         .arg(writer.isEmpty() ? QStringLiteral("новой версии Firebird") : writer);
 }
 
+
+QString WithDatabaseLine(const QString& text, const Exception& error) {
+    const QString line = DatabaseLine(error);
+    return line.isEmpty() ? text : text + QLatin1Char('\n') + line;
+}
+
+// The client library's own failures come with its codes and its English text.
+bool FromTheLibrary(const Exception& error) {
+    const auto* failure = dynamic_cast<const EIBError*>(&error);
+    return failure && !failure->ErrorCodes.empty();
+}
 } // namespace
 
 QString ErrorAdvice(const Exception& error) {
@@ -211,16 +226,26 @@ bool DatabaseUnreachable(const Exception& error) {
     return advice && advice->unreachable;
 }
 
+QString DatabaseLine(const Exception& error) {
+    const auto* failure = dynamic_cast<const EIBError*>(&error);
+    if (!failure || failure->DatabaseName.isEmpty())
+        return QString();
+    return QStringLiteral("База данных: ") + ConnectionText(failure->DatabaseName);
+}
+
 QString FailedDeletionMessage(const Exception& error) {
     const QString advice = ErrorAdvice(error);
-    return NothingDeleted + QLatin1Char('\n') +
-           (advice.isEmpty() ? UnexplainedDeletionFailure : advice) + QStringLiteral("\n\n") +
-           error.Message;
+    return WithDatabaseLine(NothingDeleted + QLatin1Char('\n') +
+                                (advice.isEmpty() ? UnexplainedDeletionFailure : advice),
+                            error) +
+           QStringLiteral("\n\n") + error.Message;
 }
 
 QString AdvisedMessage(const Exception& error) {
-    const QString advice = ErrorAdvice(error);
+    QString advice = ErrorAdvice(error);
+    if (advice.isEmpty() && FromTheLibrary(error))
+        advice = UnexplainedFailure;
     if (advice.isEmpty())
-        return error.Message;
-    return advice + QStringLiteral("\n\n") + error.Message;
+        return WithDatabaseLine(error.Message, error);
+    return WithDatabaseLine(advice, error) + QStringLiteral("\n\n") + error.Message;
 }

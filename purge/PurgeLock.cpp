@@ -1,6 +1,7 @@
 #include "purge/PurgeLock.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/HomeOwner.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -142,8 +143,11 @@ PurgeLock::~PurgeLock() {
 
 QString PurgeLock::DefaultFolder() {
     const QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    const QString folder = QDir::isAbsolutePath(stateHome)
-                               ? stateHome
-                               : QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(folder + QStringLiteral("/rpo-purge"));
+    const QString folder = QDir::cleanPath(
+        (QDir::isAbsolutePath(stateHome) ? stateHome
+                                         : QDir::homePath() + QStringLiteral("/.local/state")) +
+        QStringLiteral("/rpo-purge"));
+    if (HomeOwner::OtherUser(folder).isEmpty())
+        return folder;
+    return HomeOwner::OwnHome() + QStringLiteral("/.local/state/rpo-purge");
 }

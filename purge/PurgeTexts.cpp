@@ -1,7 +1,13 @@
 #include "purge/PurgeTexts.h"
 
+#include "platform/core/VisibleText.h"
 #include "purge/PurgeStatements.h"
 #include "purge/RunCancellation.h"
+
+namespace {
+// Longer than any path a clerk would type or pick, and short enough for a message box.
+constexpr qsizetype LongestShown = 300;
+} // namespace
 
 QString CountsText(int items, int transfers) {
     return QStringLiteral("РПО/Переводы=%1/%2").arg(items).arg(transfers);
@@ -23,4 +29,12 @@ QString CommitRefusalText() {
 
 QString CancelledText() {
     return QStringLiteral("Удаление отменено, ничего не удалено.");
+}
+
+QString ConnectionText(const QString& connection) {
+    if (connection.size() <= LongestShown)
+        return VisibleText(connection);
+    return VisibleText(connection.left(LongestShown * 2 / 3)) + QChar(0x2026) +
+           VisibleText(connection.right(LongestShown / 3)) +
+           QStringLiteral(" (%1 символов)").arg(connection.size());
 }

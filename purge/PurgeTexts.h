@@ -13,3 +13,6 @@ QString ConfirmationText(int items, int transfers, const QDate& first, const QDa
 QString CommitRefusalText();
 // What a stopped deletion has left.
 QString CancelledText();
+// A connection string as the user is shown it, on one line: its control characters escaped
+// (VisibleText), and one far longer than any path cut in the middle, its length told.
+QString ConnectionText(const QString& connection);

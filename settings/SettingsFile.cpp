@@ -8,6 +8,7 @@
 #include "platform/protect/TDataProtection.h"
 #include "settings/SettingsDate.h"
 
+#include <QFileInfo>
 #include <optional>
 
 namespace {
@@ -16,6 +17,7 @@ const QString baseSection = QStringLiteral("Base");
 const QString defaultDatabaseFile = QStringLiteral("localhost:/opt/zhtl/db/ZHTL.IB");
 const QString defaultLogin = QStringLiteral("sysdba");
 
+const QString fileKey = QStringLiteral("File");
 const QString passKey = QStringLiteral("Pass");
 
 QStringList ReadPassword(const TIniFile& ini, SettingsFile::Owner owner, tsys& record) {
@@ -55,6 +57,20 @@ QString PasswordToStore(const TIniFile& ini, const tsys& record) {
     return TDataProtection().Protect(record.Pass);
 }
 
+// A file that is no settings file has been named already.
+QString DefaultConnectionNotice(const TIniFile& ini, const tsys& record) {
+    QString why;
+    if (!ini.Refusal()) {
+        const QString file = QFileInfo(ini.FileName()).absoluteFilePath();
+        why = QFileInfo::exists(file)
+                  ? QStringLiteral("В файле настроек %1 не указана база данных. ").arg(file)
+                  : QStringLiteral("Файла настроек %1 нет. ").arg(file);
+    }
+    return why + QStringLiteral("Программа подключается к базе данных по умолчанию %1 как "
+                                "пользователь %2. Укажите свою базу данных в настройках.")
+                     .arg(record.File, record.Login);
+}
+
 TDateTime ReadDate(const TIniFile& ini, const QString& key) {
     const auto date =
         SettingsDate::Parse(ini.ReadString(unnamedSection, key, QString()), QLocale::system());
@@ -82,25 +98,27 @@ QStringList SettingsFile::Load(tsys& record, Placement defaults,
     const TIniFile ini(fileName);
     // Every value then takes its default.
     QStringList notices;
-    if (ini.TooLarge())
-        notices.append(EIniFileException::TooLarge(fileName).Message);
+    if (const std::optional<EIniFileException> refusal = ini.Refusal())
+        notices.append(refusal->Message);
     const int left = ini.ReadInteger(unnamedSection, QStringLiteral("Left"), defaults.Left);
     const int top = ini.ReadInteger(unnamedSection, QStringLiteral("Top"), defaults.Top);
     place({left, top});
-    record.File = ini.ReadString(baseSection, QStringLiteral("File"), defaultDatabaseFile);
+    record.File = ini.ReadString(baseSection, fileKey, defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
     notices.append(ReadPassword(ini, owner, record));
+    record.DefaultsNotice =
+        ini.ValueExists(baseSection, fileKey) ? QString() : DefaultConnectionNotice(ini, record);
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;
 }
 
-void SettingsFile::Save(Placement placement, const tsys& record, const QDate& date1,
-                        const QDate& date2) const {
+void SettingsFile::Save(Placement placement, const tsys& record, const std::optional<QDate>& date1,
+                        const std::optional<QDate>& date2) const {
     TIniFile ini(fileName);
     ini.WriteInteger(unnamedSection, QStringLiteral("Left"), placement.Left);
     ini.WriteInteger(unnamedSection, QStringLiteral("Top"), placement.Top);
-    ini.WriteString(baseSection, QStringLiteral("File"), record.File);
+    ini.WriteString(baseSection, fileKey, record.File);
     ini.WriteString(baseSection, QStringLiteral("Login"), record.Login);
     std::optional<QString> pass;
     std::optional<Exception> notSealed;
@@ -111,8 +129,10 @@ void SettingsFile::Save(Placement placement, const tsys& record, const QDate& da
     }
     if (pass)
         ini.WriteString(baseSection, passKey, *pass);
-    ini.WriteString(unnamedSection, QStringLiteral("Data1"), SettingsDate::Format(date1));
-    ini.WriteString(unnamedSection, QStringLiteral("Data2"), SettingsDate::Format(date2));
+    if (date1)
+        ini.WriteString(unnamedSection, QStringLiteral("Data1"), SettingsDate::Format(*date1));
+    if (date2)
+        ini.WriteString(unnamedSection, QStringLiteral("Data2"), SettingsDate::Format(*date2));
     if (notSealed)
         throw *notSealed;
 }

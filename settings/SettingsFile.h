@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // The settings file: the main window's place in the unnamed section, the connection in
 // section Base, the dates of the pickers. Each value is read from or written to the file
@@ -33,8 +34,9 @@ public:
     // record. Never fails: what is missing or unreadable takes its default, a date today's. A
     // sealed password that does not open is never taken for the password itself: Pass stays
     // empty and UnreadablePass keeps it. Gives what the user should be told about the file
-    // (one too large to be a settings file), the password and its key, each thing once. The
-    // administrator's sealed password is left alone, as if there were none.
+    // (one that is no settings file), the password and its key, each thing once; where the
+    // file names no database, the record's DefaultsNotice says why and which one the defaults
+    // take. The administrator's sealed password is left alone, as if there were none.
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 
@@ -42,9 +44,9 @@ public:
     // EIniFileException. A password that cannot be protected is not written: the file keeps
     // the one it holds, everything else is saved, and then Exception is raised with the
     // reason. A password that could not be opened stays in the file as it is until the record
-    // is given a new one.
-    void Save(Placement placement, const tsys& record, const QDate& date1,
-              const QDate& date2) const;
+    // is given a new one. A date that is none stays in the file as it is.
+    void Save(Placement placement, const tsys& record, const std::optional<QDate>& date1,
+              const std::optional<QDate>& date2) const;
 
 private:
     QString fileName;

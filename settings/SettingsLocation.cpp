@@ -1,5 +1,6 @@
 #include "settings/SettingsLocation.h"
 
+#include "platform/core/HomeOwner.h"
 #include "platform/inifile/EIniFileException.h"
 #include "platform/inifile/TIniFile.h"
 #include "settings/SettingsFile.h"
@@ -9,8 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
+// Anything but a link to nothing: a link that leads round in a circle, say, is the file all the
+// same, which is then named to the user rather than replaced.
+bool IsThere(const QString& path) {
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(path);
+    return stat(name.constData(), &status) == 0 || errno == ELOOP;
+}
+
 // Set by the package's build: where the system keeps its configuration (/etc); empty for a copy
 // that is not installed.
 constexpr const char* SystemConfigDir = RPO_PURGE_SYSTEM_CONFIG_DIR;
@@ -67,7 +78,7 @@ QString SettingsLocation::OfThisUser() const {
 QString SettingsLocation::FileToRead() const {
     if (KeepsItBesideProgram())
         return BesideProgram();
-    if (QFileInfo::exists(OfThisUser()))
+    if (IsThere(OfThisUser()))
         return OfThisUser();
     const QString defaults = Defaults();
     return defaults.isEmpty() ? OfThisUser() : defaults;
@@ -76,7 +87,10 @@ QString SettingsLocation::FileToRead() const {
 QString SettingsLocation::FileToWrite() const {
     if (KeepsItBesideProgram())
         return BesideProgram();
-    if (!QFileInfo::exists(OfThisUser()))
+    const QString owner = HomeOwner::OtherUser(QFileInfo(OfThisUser()).path());
+    if (!owner.isEmpty())
+        throw EIniFileException::InAnotherUsersFolder(OfThisUser(), owner);
+    if (!IsThere(OfThisUser()))
         LayOutUsersFile();
     return OfThisUser();
 }
@@ -96,29 +110,36 @@ bool SettingsLocation::KeepsItBesideProgram() const {
     return !installed && TIniFile(BesideProgram()).MayBeWritten();
 }
 
+// Defaults that may not be read are passed over for others; where there are none, the first
+// is still the one read, so that the user hears why it gives nothing.
 QString SettingsLocation::Defaults() const {
     if (!installed)
         return BesideProgram();
+    QString unreadable;
     for (const QString& file : defaultsFiles) {
         if (QFileInfo(file).isReadable())
             return file;
+        if (unreadable.isEmpty() && IsThere(file))
+            unreadable = file;
     }
-    return QString();
+    return unreadable;
 }
 
 // The administrator's file is copied byte for byte, so that its encoding, its comments and
 // any keys the program does not write are the user's too; only a sealed password stays out.
-// One that cannot be read gives no starting values, as it gives none on reading.
+// One that cannot be read, or is no settings file, gives no starting values, as it gives none
+// on reading.
 void SettingsLocation::LayOutUsersFile() const {
     const QString usersFile = OfThisUser();
     if (!QDir().mkpath(QFileInfo(usersFile).absolutePath())) {
         throw EIniFileException::CannotWrite(usersFile);
     }
-    QFile defaults(Defaults());
-    if (defaults.fileName().isEmpty() || !defaults.open(QIODevice::ReadOnly)) {
+    const QString defaults = Defaults();
+    const QByteArray contents = defaults.isEmpty() ? QByteArray() : TIniFile(defaults).Contents();
+    if (contents.isEmpty()) {
         return;
     }
-    const QByteArray bytes = SettingsFile::StartOfUsersFile(defaults.readAll());
+    const QByteArray bytes = SettingsFile::StartOfUsersFile(contents);
     QSaveFile copy(usersFile);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         copy.write(bytes) != bytes.size() || !copy.commit()) {

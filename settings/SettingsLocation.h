@@ -39,7 +39,8 @@ public:
     // Never fails; the file may be missing.
     QString FileToRead() const;
     // Lays out the user's file when it is first needed, as a copy of the administrator's;
-    // raises EIniFileException naming it when that cannot be done.
+    // raises EIniFileException naming it when that cannot be done, or when the user's folder
+    // belongs to another user (HomeOwner), where nothing is written.
     QString FileToWrite() const;
 
     // The file to read, as the user's own or as the administrator's defaults.

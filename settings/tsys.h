@@ -14,4 +14,7 @@ struct tsys {
     // The sealed password as data.ini holds it, when it could not be opened: Pass is then
     // empty, and while it stays empty the stored text is written back as it was.
     QString UnreadablePass{};
+    // Where data.ini names no database: why, and which one the defaults take; empty where it
+    // names one. Told where the database is shown, not as a notice of its own.
+    QString DefaultsNotice{};
 };

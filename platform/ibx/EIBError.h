@@ -29,6 +29,7 @@ public:
     // The numbers the status vector gives with its first error code, in their order: for
     // isc_wrong_ods the file's on-disk structure (major, minor), then the engine's.
     std::vector<long> Numbers;
-    // The database whose opening failed; empty for a failure of anything else.
+    // The database whose opening failed, or on which the failure came; empty for a failure of
+    // nothing opened.
     QString DatabaseName;
 };

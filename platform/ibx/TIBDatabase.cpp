@@ -111,13 +111,31 @@ void TIBDatabase::SetConnected(bool connected) {
         Detach();
 }
 
-void TIBDatabase::Attach() {
+// A name the library would misread or refuse without naming it is refused before it is asked.
+void TIBDatabase::CheckName(const QByteArray& name) const {
+    QString refusal;
     // The library reads the name up to its first zero: what followed would be dropped
     // silently and another file opened than the one the user sees.
     if (DatabaseName.contains(QChar(0)))
-        throw EIBError(QStringLiteral("Путь к базе данных содержит нулевой символ"));
-    const auto attempt =
-        ConnectionAttempt::Start(client, DatabaseName.toUtf8(), ParameterBlock(Params));
+        refusal = QStringLiteral("Путь к базе данных содержит нулевой символ");
+    // Beyond it the library says in English alone that a string is too long.
+    else if (name.size() > MaxNameBytes)
+        refusal = QStringLiteral("Путь к базе данных слишком длинный: %1 байт, а Firebird "
+                                 "принимает не больше %2.\nПроверьте путь к базе данных в "
+                                 "настройках.")
+                      .arg(name.size())
+                      .arg(MaxNameBytes);
+    if (refusal.isEmpty())
+        return;
+    EIBError failure(refusal);
+    failure.DatabaseName = DatabaseName;
+    throw failure;
+}
+
+void TIBDatabase::Attach() {
+    const QByteArray name = DatabaseName.toUtf8();
+    CheckName(name);
+    const auto attempt = ConnectionAttempt::Start(client, name, ParameterBlock(Params));
     {
         const std::scoped_lock lock(stopGuard);
         opening = attempt;

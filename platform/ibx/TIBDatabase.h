@@ -48,6 +48,9 @@ public:
 
     // How long an opening waits for the server to answer before it gives up.
     static constexpr int ConnectTimeoutSeconds = 15;
+    // The longest database name, in UTF-8, that the client library takes; a longer one is
+    // refused before the library is asked.
+    static constexpr qsizetype MaxNameBytes = 65534;
 
     bool Connected() const { return handle != 0; }
     // Opening attaches with the login of Params, and gives up with EIBError after
@@ -99,6 +102,7 @@ private:
     };
     // What the server tells of the open connection, asked for unless it was.
     const ServerInfo& Info() const;
+    void CheckName(const QByteArray& name) const;
     void Attach();
     void Detach();
     // Sets the handle as other threads see it.

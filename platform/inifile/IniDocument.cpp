@@ -11,6 +11,11 @@ bool BreaksLine(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
+// Such a file would no longer be read as text.
+bool HoldsControlCharacter(const QString& text) {
+    return !std::all_of(text.begin(), text.end(), &IniEncoding::IsTextCharacter);
+}
+
 QString KeyLine(const QString& key, const QString& value) {
     return key.trimmed() + u'=' + value;
 }
@@ -49,9 +54,9 @@ bool IniDocument::FitsOnItsLine(const QString& section, const QString& key, cons
     const QString name = key.trimmed();
     // A byte-order mark that starts a line is dropped when the line is read.
     return !BreaksLine(section) && !BreaksLine(key) && !BreaksLine(value) &&
-           !section.contains(u']') && !name.isEmpty() && !name.contains(u'=') &&
-           !name.startsWith(u';') && !name.startsWith(u'[') &&
-           !name.startsWith(QChar::ByteOrderMark);
+           !HoldsControlCharacter(section + key + value) && !section.contains(u']') &&
+           !name.isEmpty() && !name.contains(u'=') && !name.startsWith(u';') &&
+           !name.startsWith(u'[') && !name.startsWith(QChar::ByteOrderMark);
 }
 
 std::optional<QByteArray> IniDocument::Held(const QString& section, const QString& key,

@@ -18,8 +18,9 @@ public:
     std::optional<QString> Value(const QString& section, const QString& key) const;
 
     // Writes the value where the names and the value can be written in the file's encoding
-    // without being read back differently, spilling into other lines or changing how the rest
-    // reads; otherwise false, and the document stays as it was.
+    // without being read back differently, spilling into other lines, changing how the rest
+    // reads or making it no text (a control character); otherwise false, and the document
+    // stays as it was.
     bool SetValue(const QString& section, const QString& key, const QString& value);
 
     const QByteArray& Bytes() const { return bytes; }

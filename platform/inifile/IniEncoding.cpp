@@ -4,10 +4,12 @@
 
 #include <QByteArrayView>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 const QByteArray utf8Mark("\xEF\xBB\xBF");
 const QByteArray utf16LeMark("\xFF\xFE");
+const QByteArray utf16BeMark("\xFE\xFF");
 
 QString DecodeUtf16Le(const char* data, qsizetype size) {
     // A stray last byte of a file cut short is no character.
@@ -31,6 +33,18 @@ bool HasLoneSurrogate(const QString& text) {
     return false;
 }
 
+// Every NUL on bytes of one parity, and NULs a quarter of the bytes or more: the high bytes of
+// Latin text in two-byte units.
+bool LooksLikeUtf16WithoutMark(const QByteArray& bytes) {
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            ++(i % 2 == 0 ? even : odd);
+    }
+    return (even == 0) != (odd == 0) && 4 * (even + odd) >= bytes.size();
+}
+
 QByteArray EncodeUtf16Le(const QString& text) {
     QByteArray bytes(2 * text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -48,6 +62,30 @@ IniEncoding IniEncoding::Of(const QByteArray& bytes) {
         return IniEncoding(Kind::Utf8);
     }
     return IniEncoding(Kind::Windows1251);
+}
+
+bool IniEncoding::IsTextCharacter(QChar character) {
+    return character.unicode() >= u' ' || character.isSpace() || character.unicode() == u'\0';
+}
+
+// Looked at unit by unit, without decoding the whole: a control character is the same byte in
+// UTF-8 and Windows-1251, and a unit of its own in UTF-16LE.
+bool IniEncoding::HoldsText(const QByteArray& bytes) {
+    const IniEncoding encoding = Of(bytes);
+    if (encoding.kind != Kind::Utf16Le)
+        return !bytes.startsWith(utf16BeMark) && !LooksLikeUtf16WithoutMark(bytes) &&
+               std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+                   return IsTextCharacter(QChar(static_cast<unsigned char>(byte)));
+               });
+    bool pendingHigh = false;
+    for (qsizetype at = encoding.MarkSize(bytes); at + 1 < bytes.size(); at += 2) {
+        const QChar unit(qFromLittleEndian<char16_t>(bytes.constData() + at));
+        if (!IsTextCharacter(unit) || (unit.isLowSurrogate() && !pendingHigh) ||
+            (pendingHigh && !unit.isLowSurrogate()))
+            return false;
+        pendingHigh = unit.isHighSurrogate();
+    }
+    return !pendingHigh;
 }
 
 qsizetype IniEncoding::MarkSize(const QByteArray& bytes) const {

@@ -16,6 +16,13 @@ public:
     explicit IniEncoding(Kind kind) : kind(kind) {}
     // The encoding a file with these bytes is in; an empty file is UTF-8.
     static IniEncoding Of(const QByteArray& bytes);
+    // Whether the bytes are text in their encoding: only text characters, no half of a
+    // surrogate pair, and not UTF-16 that Windows would not read as such (big-endian, or
+    // without its mark), which in the other encodings reads as one NUL every other byte.
+    static bool HoldsText(const QByteArray& bytes);
+    // No control character but blanks and line breaks, and NULs, which a crash can leave in
+    // place of what was written last.
+    static bool IsTextCharacter(QChar character);
 
     // The byte-order mark the bytes start with, if any, in this encoding.
     qsizetype MarkSize(const QByteArray& bytes) const;

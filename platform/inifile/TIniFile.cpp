@@ -6,11 +6,81 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("папка");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("канал (FIFO)");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("устройство");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("сокет");
+    return QStringLiteral("особый файл");
+}
+
+// Nothing where the file is simply not there.
+std::optional<EIniFileException> OpeningRefusal(const QString& fileName, int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return std::nullopt;
+    case ELOOP:
+        return EIniFileException::NotAFile(
+            fileName, QStringLiteral("символическая ссылка, которая ведёт по кругу"));
+    case EACCES:
+    case EPERM:
+        return EIniFileException::Unreadable(fileName, QStringLiteral("нет прав на чтение"));
+    default:
+        return EIniFileException::Unreadable(fileName, SystemError(error));
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int value) : value(value) {}
+    ~Descriptor() { close(value); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Value() const { return value; }
+
+private:
+    int value;
+};
+
+// Up to one byte past the limit, whatever size the file claims (`claimed`, room for which is
+// made at once): a file that grows would be read on without end. Nothing where reading fails.
+std::optional<QByteArray> ReadUpToLimit(int descriptor, qint64 claimed, qint64 limit) {
+    QByteArray bytes;
+    bytes.reserve(std::min(claimed, limit) + 1);
+    std::array<char, 16 * 1024> chunk{};
+    while (bytes.size() <= limit) {
+        const auto wanted = static_cast<size_t>(
+            std::min<qint64>(static_cast<qint64>(chunk.size()), limit + 1 - bytes.size()));
+        const ssize_t got = read(descriptor, chunk.data(), wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        bytes.append(chunk.data(), got);
+    }
+    return bytes;
+}
 
 bool MayWrite(const QString& path) {
     return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
@@ -75,6 +145,10 @@ QString TIniFile::ReadString(const QString& section, const QString& ident,
     return Load().Value(section, ident).value_or(defaultValue);
 }
 
+bool TIniFile::ValueExists(const QString& section, const QString& ident) const {
+    return Load().Value(section, ident).has_value();
+}
+
 int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const {
     bool isInteger = false;
     const int value = ReadString(section, ident, QString()).toInt(&isInteger, 10);
@@ -82,11 +156,14 @@ int TIniFile::ReadInteger(const QString& section, const QString& ident, int defa
 }
 
 void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
-    const std::optional<QByteArray> bytes = Bytes();
-    if (!bytes) {
-        throw EIniFileException::TooLarge(fileName);
+    const Reading reading = Read();
+    if (reading.refusal) {
+        throw *reading.refusal;
     }
-    IniDocument document(*bytes);
+    IniDocument document(reading.bytes);
+    if (document.Value(section, ident) == value) {
+        return;
+    }
     // Nor is a file made that would no longer be read.
     if (!document.SetValue(section, ident, value) || document.Bytes().size() > MaxSize) {
         throw EIniFileException::CannotWrite(fileName);
@@ -98,26 +175,47 @@ void TIniFile::WriteInteger(const QString& section, const QString& ident, int va
     WriteString(section, ident, QString::number(value));
 }
 
-// Read up to one byte past the limit, whatever size the file claims: a device or a file that
-// grows would be read on without end.
-std::optional<QByteArray> TIniFile::Bytes() const {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    QByteArray bytes = file.read(MaxSize + 1);
-    if (bytes.size() > MaxSize) {
-        return std::nullopt;
-    }
-    return bytes;
+// Only a regular file is opened, and without waiting: a pipe would hold the program up until
+// some writer came, a device could answer anything. What the name stood for when asked may
+// have changed by the opening, so what was opened is asked again.
+TIniFile::Reading TIniFile::Read() const {
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat status {};
+    if (stat(name.constData(), &status) != 0)
+        return {{}, OpeningRefusal(fileName, errno)};
+    if (!S_ISREG(status.st_mode))
+        return {{}, EIniFileException::NotAFile(fileName, KindOf(status.st_mode))};
+    const int opened = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0)
+        return {{}, OpeningRefusal(fileName, errno)};
+    const Descriptor descriptor(opened);
+    if (fstat(descriptor.Value(), &status) != 0)
+        return {{}, EIniFileException::Unreadable(fileName, SystemError(errno))};
+    if (!S_ISREG(status.st_mode))
+        return {{}, EIniFileException::NotAFile(fileName, KindOf(status.st_mode))};
+    if (status.st_size > MaxSize)
+        return {{}, EIniFileException::TooLarge(fileName)};
+    const std::optional<QByteArray> bytes =
+        ReadUpToLimit(descriptor.Value(), status.st_size, MaxSize);
+    if (!bytes)
+        return {{}, EIniFileException::Unreadable(fileName, SystemError(errno))};
+    if (bytes->size() > MaxSize)
+        return {{}, EIniFileException::TooLarge(fileName)};
+    if (!IniEncoding::HoldsText(*bytes))
+        return {{}, EIniFileException::NotText(fileName)};
+    return {*bytes, std::nullopt};
 }
 
-bool TIniFile::TooLarge() const {
-    return !Bytes();
+std::optional<EIniFileException> TIniFile::Refusal() const {
+    return Read().refusal;
+}
+
+QByteArray TIniFile::Contents() const {
+    return Read().bytes;
 }
 
 IniDocument TIniFile::Load() const {
-    return IniDocument(Bytes().value_or(QByteArray()));
+    return IniDocument(Contents());
 }
 
 void TIniFile::Store(const IniDocument& document) const {

@@ -1,6 +1,7 @@
 #include "platform/protect/KeyFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/HomeOwner.h"
 #include "platform/protect/SecretKey.h"
 
 #include <QDir>
@@ -143,6 +144,12 @@ void KeyFile::MakePrivate(int descriptor, QStringList& notices) const {
 }
 
 void KeyFile::Create(SecretKey& key, QStringList& notices) const {
+    const QString owner = HomeOwner::OtherUser(QFileInfo(path).absolutePath());
+    if (!owner.isEmpty()) {
+        throw Exception(QStringLiteral("Ключ защиты пароля не создан: папка %1 принадлежит "
+                                       "пользователю %2, а программа запущена от имени %3.")
+                            .arg(QFileInfo(path).absolutePath(), owner, HomeOwner::ThisUser()));
+    }
     MakeFolder();
     key.Generate();
     // mkostemp makes the file with mode 0600 before a byte of the key is in it.

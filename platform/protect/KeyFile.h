@@ -22,7 +22,8 @@ public:
 
     // Makes the key when there is none, making the folder (0700) as needed. It appears whole
     // and exclusively, so of runs that make it at once one key results and the others read
-    // that one. Throws Exception when it cannot.
+    // that one. Throws Exception when it cannot, or when the folder belongs to another user
+    // (HomeOwner), where nothing is made.
     void Create(SecretKey& key, QStringList& notices) const;
 
 private:

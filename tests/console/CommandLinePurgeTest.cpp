@@ -315,7 +315,7 @@ const ExitCase ExitCases[] = {
      },
      4,
      "Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него "
-     "работает, и повторите.\n\n",
+     "работает, и повторите.\nБаза данных: localhost/",
      Plain},
     {"MissingDatabaseFile",
      [](CommandLineExit& test) {
@@ -331,7 +331,7 @@ const ExitCase ExitCases[] = {
                        testserver::Password() + QStringLiteral("-wrong"));
          return With(QStringLiteral("--delete"), {QStringLiteral("--yes")});
      },
-     1, "Неверный логин или пароль.\nПроверьте их в настройках.\n\n", Plain},
+     1, "Неверный логин или пароль.\nПроверьте их в настройках.\nБаза данных: ", Plain},
 };
 
 TEST_P(CommandLineExit, EndsWithTheCodeAndSaysWhy) {

@@ -48,6 +48,12 @@ QProcessEnvironment ProgramCopy::Environment(const QString& language,
     environment.insert(QStringLiteral("LANG"), language);
     environment.insert(QStringLiteral("LC_ALL"), language);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A sanitized run's options (tools/test-sanitized), which keep its leak check from misreading
+    // the client library's thread-local data, hold for the program it starts as well.
+    for (const char* sanitizer : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(sanitizer))
+            environment.insert(QString::fromLatin1(sanitizer), qEnvironmentVariable(sanitizer));
+    }
     for (const QString& each : extra)
         environment.insert(each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1));
     return environment;

@@ -27,8 +27,9 @@ struct BadTarget {
     QString (*password)();
     // The engine's text, its lines joined by CR LF; %1 is the connection string.
     const char* message;
-    // What the settings dialog's test says to do first, above the engine's text; none for a
-    // failure the engine's codes do not tell apart from one in the middle of a run.
+    // What the settings dialog's test says to do first, above the database and the engine's
+    // text; none of its own for a failure the engine's codes do not tell apart from one in the
+    // middle of a run, which is said to be a failure of the database.
     const char* advice = "";
     // Served targets are on a test server.
     Reach reach = Reach::Embedded;
@@ -125,8 +126,13 @@ TEST_P(BadTargets, FailQuietlyInTheWindowWithTheEnginesTextInTheTestAndWriteNoth
     });
     const QString message =
         QString::fromUtf8(target.message).replace(QStringLiteral("%1"), database);
-    const QString advice = QString::fromUtf8(target.advice);
-    EXPECT_EQ(seen.hint, advice.isEmpty() ? message : advice + QStringLiteral("\n\n") + message);
+    const QString advice = *target.advice != '\0'
+                               ? QString::fromUtf8(target.advice)
+                               : QStringLiteral("Ошибка базы данных.\nПричина указана ниже; "
+                                                "покажите это сообщение администратору базы "
+                                                "данных.");
+    EXPECT_EQ(seen.hint, advice + QStringLiteral("\nБаза данных: ") + database +
+                             QStringLiteral("\n\n") + message);
     QString firstLine = seen.hint.section(QLatin1Char('\n'), 0, 0);
     if (firstLine.endsWith(QLatin1Char('\r')))
         firstLine.chop(1);

@@ -148,8 +148,9 @@ TEST_F(SilentNetwork, AnUnansweredTestGivesUpByItselfAndSaysWhy) {
         EXPECT_EQ(settings.Label4->Hint(),
                   QStringLiteral("Сервер базы данных не отвечает.\nПроверьте, что сервер запущен и "
                                  "сеть до него работает, или имя сервера и порт в пути к базе "
-                                 "данных в настройках, и повторите.\n\nСервер базы данных не "
-                                 "ответил за 15 секунд"));
+                                 "данных в настройках, и повторите.\nБаза данных: ") +
+                      SilentTarget() +
+                      QStringLiteral("\n\nСервер базы данных не ответил за 15 секунд"));
         EXPECT_EQ(settings.Label4->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     });
     EXPECT_GE(took.elapsed(), 14'000);

@@ -44,9 +44,12 @@ TEST_F(MainWindow, WithoutDataIniStartsWithDefaultsAndWritesEveryKeyOnClose) {
     CreateWindows();
     EXPECT_EQ(form1->Settings->File, SettingsFile::DefaultDatabaseFile());
     EXPECT_EQ(form1->Label1->Caption(), SettingsFile::DefaultDatabaseFile());
-    // The path, then why it does not open.
-    EXPECT_TRUE(form1->Label1->Hint().startsWith(SettingsFile::DefaultDatabaseFile() +
-                                                 QStringLiteral("\n\nСервер базы данных")))
+    // Where the settings were looked for and what the defaults try, then why it does not open.
+    EXPECT_TRUE(form1->Label1->Hint().startsWith(
+        SettingsFile::DefaultDatabaseFile() + QStringLiteral("\nФайла настроек ") + IniPath() +
+        QStringLiteral(" нет. Программа подключается к базе данных по умолчанию "
+                       "localhost:/opt/zhtl/db/ZHTL.IB как пользователь sysdba. Укажите "
+                       "свою базу данных в настройках.\n\nСервер базы данных")))
         << form1->Label1->Hint().toStdString();
     EXPECT_EQ(form1->Settings->Login, QStringLiteral("sysdba"));
     EXPECT_TRUE(form1->Settings->Pass.isEmpty());

@@ -271,12 +271,13 @@ TEST_P(SettingsDialogOnAServer, TheTestButtonReportsSuccessThenFailureWithoutTou
     EXPECT_TRUE(seen.failHint.contains(QStringLiteral("password"))) << seen.failHint.toStdString();
     EXPECT_FALSE(seen.failCaption.contains('\n'));
     EXPECT_TRUE(seen.failHint.startsWith(seen.failCaption));
-    // What happened, in one line the label shows whole; what to do, and the engine's text, in
-    // the hint.
+    // What happened, in one line the label shows whole; what to do, the database tried and the
+    // engine's text, in the hint.
     EXPECT_EQ(seen.failCaption, QStringLiteral("Неверный логин или пароль."));
     EXPECT_TRUE(seen.failCaptionFits);
     EXPECT_TRUE(seen.failHint.startsWith(
-        QStringLiteral("Неверный логин или пароль.\nПроверьте их в настройках.\n\n")))
+        QStringLiteral("Неверный логин или пароль.\nПроверьте их в настройках.\nБаза данных: ") +
+        database + QStringLiteral("\n\n")))
         << seen.failHint.toStdString();
     EXPECT_EQ(form1->Settings->File, before.File);
     EXPECT_EQ(form1->Settings->Login, before.Login);

@@ -279,7 +279,7 @@ protected:
 QString LockFolderRefused(const QString& database) {
     return QStringLiteral("Нет доступа к папке блокировок Firebird /tmp/firebird.\nПопросите "
                           "администратора включить вас в группу firebird или откройте базу "
-                          "через сервер: localhost:%1.\n\n")
+                          "через сервер: localhost:%1.\nБаза данных: %1\n\n")
         .arg(database);
 }
 
@@ -389,7 +389,7 @@ TEST_P(FileRightsTest, AUserWhoMayNotWriteTheFileIsToldSo) {
     EXPECT_TRUE(run.Message().startsWith(
         QStringLiteral("Нет прав на чтение и запись файла базы данных %1.\nПопросите "
                        "администратора дать вам эти права или откройте базу через сервер: "
-                       "localhost:%1.\n\n")
+                       "localhost:%1.\nБаза данных: %1\n\n")
             .arg(Database())))
         << run;
     EXPECT_EQ(Value(), 0);
@@ -413,7 +413,8 @@ TEST_F(EmbeddedUsersTest, AtOnceTheSecondIsRefusedWhileTheFirstHoldsTheFile) {
     const QString message = secondRun.Message();
     EXPECT_TRUE(message.startsWith(
         QStringLiteral("Файл базы данных %1 открыт другой программой.\nПовторите, когда она его "
-                       "закроет, или откройте базу через сервер: localhost:%1.\n\n")
+                       "закроет, или откройте базу через сервер: localhost:%1.\nБаза данных: "
+                       "%1\n\n")
             .arg(Database())))
         << secondRun;
     EXPECT_TRUE(message.contains(QStringLiteral("Database already opened"))) << secondRun;

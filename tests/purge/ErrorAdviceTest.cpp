@@ -236,7 +236,12 @@ TEST_P(ErrorAdviceForEngineFailure, SaysWhatToDoFirstAndKeepsTheEnginesText) {
         ASSERT_FALSE(error.ErrorCodes.empty()) << error.what();
         EXPECT_EQ(error.ErrorCodes.front(), error.IBErrorCode);
         EXPECT_EQ(ErrorAdvice(error), failure.advice) << error.what();
-        EXPECT_EQ(AdvisedMessage(error), failure.advice + QStringLiteral("\n\n") + error.Message);
+        // An opening names the database it tried.
+        const QString named = error.DatabaseName.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("\nБаза данных: ") + error.DatabaseName;
+        EXPECT_EQ(AdvisedMessage(error),
+                  failure.advice + named + QStringLiteral("\n\n") + error.Message);
     }
 }
 
@@ -270,7 +275,8 @@ TEST(ErrorAdvice, ADatabaseOfAnotherFirebirdVersionIsNamedSo) {
     } catch (const EIBError& error) {
         const QString advice = embeddedIsFirebird4 ? OlderVersion(QStringLiteral("Firebird 3"))
                                                    : NewerVersion(QStringLiteral("Firebird 4"));
-        EXPECT_EQ(AdvisedMessage(error), advice + QStringLiteral("\n\n") + error.Message);
+        EXPECT_EQ(AdvisedMessage(error), advice + QStringLiteral("\nБаза данных: ") + database +
+                                             QStringLiteral("\n\n") + error.Message);
         EXPECT_TRUE(error.Message.contains(QStringLiteral("unsupported on-disk structure")))
             << error.what();
     }
@@ -347,6 +353,67 @@ TEST(ErrorAdvice, AFailedDeletionSaysFirstThatNothingWasDeleted) {
               QStringLiteral("Ничего не удалено.\nУдаление не удалось по причине, указанной "
                              "ниже.\nПокажите это сообщение администратору базы данных.\n\n"
                              "engine text"));
+}
+
+// The connection string tried, as the user can read it on one line, after the advice and
+// before the engine's text, which may name it otherwise or not at all.
+TEST(ErrorAdvice, AFailureOfADatabaseNamesIt) {
+    EIBError refused(QStringLiteral("Your user name and password are not defined"), 0, isc_login,
+                     {isc_login});
+    refused.DatabaseName = QStringLiteral("srv:/zhtl\r\tbase.ib");
+    EXPECT_EQ(AdvisedMessage(refused),
+              WrongLogin + QStringLiteral("\nБаза данных: srv:/zhtl\\r\\tbase.ib\n\n") +
+                  refused.Message);
+    EXPECT_EQ(FailedDeletionMessage(refused),
+              QStringLiteral("Ничего не удалено.\n") + WrongLogin +
+                  QStringLiteral("\nБаза данных: srv:/zhtl\\r\\tbase.ib\n\n") + refused.Message);
+    // The program's own refusal of a name, in Russian already.
+    EIBError own(QStringLiteral("Путь к базе данных содержит нулевой символ"));
+    own.DatabaseName = QStringLiteral("a.fdb");
+    EXPECT_EQ(AdvisedMessage(own), own.Message + QStringLiteral("\nБаза данных: a.fdb"));
+    // What is not about a database names none.
+    const Exception settings(QStringLiteral("Не удалось записать файл настроек /x/data.ini"));
+    EXPECT_EQ(AdvisedMessage(settings), settings.Message);
+}
+
+// The engine's English text alone would leave the user without a word he reads.
+TEST(ErrorAdvice, AFailureOfTheLibraryWithoutAdviceIsSaidInRussianFirst) {
+    EIBError unexplained(QStringLiteral("Firebird::string - length exceeds predefined limit"), 0,
+                         isc_random, {isc_random});
+    unexplained.DatabaseName = QStringLiteral("srv:/zhtl.ib");
+    EXPECT_EQ(AdvisedMessage(unexplained),
+              QStringLiteral("Ошибка базы данных.\nПричина указана ниже; покажите это сообщение "
+                             "администратору базы данных.\nБаза данных: srv:/zhtl.ib\n\n") +
+                  unexplained.Message);
+}
+
+// A path longer than any is shown cut, with its length: the box stays one a person can read.
+TEST(ErrorAdvice, AVeryLongConnectionStringIsShownCut) {
+    EIBError failure(QStringLiteral("engine text"));
+    failure.DatabaseName = QStringLiteral("/") + QString(1000000, QLatin1Char('a'));
+    const QString line = DatabaseLine(failure);
+    EXPECT_LT(line.size(), 400);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("База данных: /aaaa"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("aaa (1000001 символов)"))) << line.toStdString();
+}
+
+// Refused before the library is asked, which would say only "Firebird::string - length
+// exceeds predefined limit".
+TEST(ErrorAdvice, ANameLongerThanTheLibraryTakesIsRefusedInRussian) {
+    const QTemporaryDir dir;
+    IbxConnection connection;
+    const QString name = dir.filePath(QString(TIBDatabase::MaxNameBytes, QLatin1Char('a')));
+    try {
+        connection.Open(name);
+        FAIL() << "the name was taken";
+    } catch (const EIBError& error) {
+        EXPECT_TRUE(AdvisedMessage(error).startsWith(
+            QStringLiteral("Путь к базе данных слишком длинный: %1 байт, а Firebird принимает не "
+                           "больше 65534.\nПроверьте путь к базе данных в настройках.\nБаза "
+                           "данных: ")
+                .arg(name.toUtf8().size())))
+            << AdvisedMessage(error).left(300).toStdString();
+    }
 }
 
 // A database that could not be reached at all, told from one that refused or failed: a

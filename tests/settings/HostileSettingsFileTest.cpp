@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,7 +55,6 @@ TEST_P(HostileContentTest, LoadsWhatCanBeReadAndSaveKeepsTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     SettingsFile, HostileContentTest,
     ::testing::Values(
-        HostileCase{"Garbage", Garbage(), DefaultSettings(), {Garbage()}},
         HostileCase{"NulBytes",
                     QByteArray(nulBytes, sizeof nulBytes - 1),
                     {300, 34, "db.ib", "sysdba", "", today, today},
@@ -84,27 +85,78 @@ INSTANTIATE_TEST_SUITE_P(
                     {"\n[]\nTop=9\n[BASE]\nLogin=later\n"}}),
     ::testing::PrintToStringParamName());
 
-// Larger than any settings file: nothing of it is taken, the user is told once why, and no
-// save touches it.
-TEST_F(SettingsFixture, AFileLargerThanAnySettingsFileGivesTheDefaultsAndIsNeverRewritten) {
-    const QByteArray huge = "[]\nLeft=5\n[Base]\nFile=big.ib\n" + QByteArray(2 * 1024 * 1024, ';');
-    testfiles::Write(IniPath(), huge);
-    const QString why = "Файл настроек " + IniPath() +
-                        " больше 1 МБ — это не файл настроек. Программа его не читает и не "
-                        "перезаписывает и работает с настройками по умолчанию. Чтобы настройки "
-                        "сохранялись, удалите или переименуйте этот файл.";
-    LoadedSettings defaults = DefaultSettings();
-    defaults.Notices = QStringList{why};
-    EXPECT_EQ(Load(), defaults);
+struct NoSettingsFileCase {
+    const char* name;
+    // Lays out what stands at the path.
+    std::function<void(const QString& path)> make;
+    // What the user is told it is, after its name.
+    QString what;
+};
+
+void PrintTo(const NoSettingsFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoSettingsFileTest : public SettingsFixture,
+                           public ::testing::WithParamInterface<NoSettingsFileCase> {};
+
+// Nothing of it is taken, the user is told once what it is and which database the defaults
+// then open, and no save touches it.
+TEST_P(NoSettingsFileTest, GivesTheDefaultsAndIsNeverRewritten) {
+    const NoSettingsFileCase& c = GetParam();
+    c.make(IniPath());
+    const QByteArray before = Snapshot(IniPath());
+    const QString why = "Файл настроек " + IniPath() + c.what +
+                        ". Программа его не читает и не перезаписывает и работает с настройками "
+                        "по умолчанию. Чтобы настройки сохранялись, удалите или переименуйте этот "
+                        "файл.";
+    EXPECT_EQ(Load(), DefaultSettings({why}, DefaultsNotice()));
     try {
         Save(saved);
         ADD_FAILURE() << "the save did not fail";
     } catch (const EIniFileException& error) {
         EXPECT_EQ(error.Message, why);
     }
-    EXPECT_EQ(testfiles::Read(IniPath()), huge);
+    EXPECT_EQ(Snapshot(IniPath()), before);
     EXPECT_EQ(Entries(dir.path()), QStringList{"data.ini"});
 }
+
+const QString notText =
+    " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не файл настроек";
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFile, NoSettingsFileTest,
+    ::testing::Values(
+        NoSettingsFileCase{"LargerThanAnySettingsFile",
+                           [](const QString& path) {
+                               testfiles::Write(path, "[]\nLeft=5\n[Base]\nFile=big.ib\n" +
+                                                          QByteArray(2 * 1024 * 1024, ';'));
+                           },
+                           " больше 1 МБ — это не файл настроек"},
+        NoSettingsFileCase{"RandomBytes",
+                           [](const QString& path) { testfiles::Write(path, Garbage()); }, notText},
+        NoSettingsFileCase{"Utf16BigEndian",
+                           [](const QString& path) {
+                               testfiles::Write(path, QStringEncoder(QStringConverter::Utf16BE)(
+                                                          u"[]\nLeft=5\n[Base]\nFile=ЖТЛ.IB\n"_qs));
+                           },
+                           notText},
+        NoSettingsFileCase{"Folder",
+                           [](const QString& path) {
+                               ASSERT_TRUE(QDir().mkpath(path));
+                               testfiles::Write(path + "/inside", "kept");
+                           },
+                           " — папка, а не обычный файл"},
+        NoSettingsFileCase{"Pipe",
+                           [](const QString& path) {
+                               ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+                           },
+                           " — канал (FIFO), а не обычный файл"},
+        NoSettingsFileCase{
+            "LinkToItself",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
+            " — символическая ссылка, которая ведёт по кругу, а не обычный файл"}),
+    ::testing::PrintToStringParamName());
 
 // Where the immutable flag goes once the file is made.
 enum class Immutable { Nothing, File, Folder };
@@ -169,14 +221,7 @@ LoadedSettings WriteWorkingFile(const QString& path) {
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsFile, UnreplaceableFileTest,
-    ::testing::Values(UnreplaceableCase{"Folder",
-                                        [](const QString& path) {
-                                            EXPECT_TRUE(QDir().mkpath(path));
-                                            testfiles::Write(path + "/inside", "kept");
-                                            return DefaultSettings();
-                                        },
-                                        Immutable::Nothing},
-                      UnreplaceableCase{"ImmutableFile", WriteWorkingFile, Immutable::File},
+    ::testing::Values(UnreplaceableCase{"ImmutableFile", WriteWorkingFile, Immutable::File},
                       UnreplaceableCase{"ImmutableFolder", WriteWorkingFile, Immutable::Folder}),
     ::testing::PrintToStringParamName());
 

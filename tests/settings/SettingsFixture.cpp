@@ -8,18 +8,19 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <random>
+#include <sys/stat.h>
 
 void PrintTo(const LoadedSettings& settings, std::ostream* out) {
     const QString text =
         QStringLiteral("{%1, %2, File %3 (%4 chars), Login %5, Pass %6, %7, %8, unreadable %9, "
-                       "told %10}")
+                       "told %10, defaults %11}")
             .arg(settings.Left)
             .arg(settings.Top)
             .arg(settings.File.left(80))
             .arg(settings.File.size())
             .arg(settings.Login, settings.Pass, settings.Data1.toString(Qt::ISODate),
                  settings.Data2.toString(Qt::ISODate), settings.UnreadablePass,
-                 settings.Notices.join(QStringLiteral(" | ")));
+                 settings.Notices.join(QStringLiteral(" | ")), settings.DefaultsNotice);
     *out << text.toStdString();
 }
 
@@ -53,6 +54,7 @@ LoadedSettings SettingsFixture::Load(const SettingsFile& file) {
     loaded.Data1 = record.Data1.Date();
     loaded.Data2 = record.Data2.Date();
     loaded.UnreadablePass = record.UnreadablePass;
+    loaded.DefaultsNotice = record.DefaultsNotice;
     return loaded;
 }
 
@@ -69,10 +71,11 @@ QString SettingsFixture::StoredPass() const {
 }
 
 QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
-LoadedSettings DefaultSettings() {
+LoadedSettings DefaultSettings(QStringList notices, QString defaultsNotice) {
     const QDate today = FixedClock::TestToday();
     return {DefaultPlace.Left,
             DefaultPlace.Top,
@@ -80,11 +83,42 @@ LoadedSettings DefaultSettings() {
             QStringLiteral("sysdba"),
             QString(),
             today,
-            today};
+            today,
+            QString(),
+            std::move(notices),
+            std::move(defaultsNotice)};
+}
+
+QString DefaultsNotice(const QString& why) {
+    return why + QStringLiteral("Программа подключается к базе данных по умолчанию "
+                                "localhost:/opt/zhtl/db/ZHTL.IB как пользователь sysdba. Укажите "
+                                "свою базу данных в настройках.");
+}
+
+QString MissingFile(const QString& path) {
+    return QStringLiteral("Файла настроек %1 нет. ").arg(path);
+}
+
+QString NoDatabaseIn(const QString& path) {
+    return QStringLiteral("В файле настроек %1 не указана база данных. ").arg(path);
+}
+
+LoadedSettings DefaultSettingsWithout(const QString& path) {
+    return DefaultSettings({}, DefaultsNotice(MissingFile(path)));
 }
 
 QByteArray Snapshot(const QString& path) {
-    if (!QFileInfo(path).isDir()) {
+    struct stat status {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return "nothing";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "link to " + QFile::encodeName(QFileInfo(path).symLinkTarget());
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return "pipe";
+    }
+    if (!S_ISDIR(status.st_mode)) {
         return testfiles::Read(path);
     }
     QByteArray snapshot = "folder:";

@@ -24,19 +24,29 @@ struct LoadedSettings {
     // A sealed password that did not open, and what the user is told.
     QString UnreadablePass{};
     QStringList Notices{};
+    QString DefaultsNotice{};
 
     bool operator==(const LoadedSettings&) const = default;
 };
 
 void PrintTo(const LoadedSettings& settings, std::ostream* out);
 
-// What a load gives where nothing can be read, on the fixture's clock.
-LoadedSettings DefaultSettings();
+// What a load gives where nothing can be read, on the fixture's clock, and what the user is
+// told then.
+LoadedSettings DefaultSettings(QStringList notices = {}, QString defaultsNotice = {});
+// That the connection is the defaults, and why: the file is missing, or names no database, or,
+// with `why` empty, was named as no settings file before.
+QString DefaultsNotice(const QString& why = {});
+QString MissingFile(const QString& path);
+QString NoDatabaseIn(const QString& path);
+// A load of a missing file.
+LoadedSettings DefaultSettingsWithout(const QString& path);
 
 // The names in a folder, hidden ones too.
 QStringList Entries(const QString& folder);
 
-// What lies at a path: a file by its bytes, a folder by its names and their bytes.
+// What lies at a path: a file by its bytes, a folder by its names and their bytes, a link by
+// where it leads, a pipe as such, never opened.
 QByteArray Snapshot(const QString& path);
 
 // 64 KB of pseudo-random bytes, the same each run.

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(SettingsLocation, WritablePlaceTest,
                          ::testing::PrintToStringParamName());
 
 TEST_F(SettingsLocationTest, AWritableFolderWithoutDataIniGetsItThere) {
-    EXPECT_EQ(Run(), DefaultSettings());
+    EXPECT_EQ(Run(), DefaultSettingsWithout(BesideProgram()));
     Close(saved);
     EXPECT_EQ(Entries(Folder()), QStringList{"data.ini"});
     EXPECT_EQ(Load(BesideProgram()), saved);
@@ -136,7 +136,7 @@ TEST_F(SettingsLocationTest, AWritableFolderWithoutDataIniGetsItThere) {
 TEST_F(SettingsLocationTest, ALockedFolderWithoutDataIniKeepsTheSettingsInTheUsersFile) {
     ASSERT_NO_FATAL_FAILURE(Lock());
 
-    EXPECT_EQ(Run(), DefaultSettings());
+    EXPECT_EQ(Run(), DefaultSettingsWithout(BesideProgram()));
     EXPECT_FALSE(QFileInfo::exists(UsersFile())) << "a load made the user's file";
     Close(saved);
 
@@ -196,15 +196,45 @@ TEST_F(SettingsLocationTest, OnceTheUsersFileExistsItIsTheOneRead) {
     EXPECT_FALSE(testfiles::Read(UsersFile()).contains("elsewhere"));
 }
 
-TEST_F(SettingsLocationTest, AnAdministratorsFileTheUserCannotReadGivesNoStartingValues) {
+QString UnreadableNotice(const QString& path) {
+    return "Файл настроек " + path +
+           " прочитать нельзя: нет прав на чтение. Программа работает с настройками по умолчанию "
+           "и этот файл не перезаписывает.";
+}
+
+// Told once: the user's own file, made at the first save, is the one read from then on.
+TEST_F(SettingsLocationTest, AnAdministratorsFileTheUserCannotReadIsNamedAndGivesNoStartingValues) {
     testfiles::Write(BesideProgram(), administratorsFile);
     ASSERT_NO_FATAL_FAILURE(ChangeMode(BesideProgram(), 0));
     ASSERT_NO_FATAL_FAILURE(Lock());
 
-    EXPECT_EQ(Run(), DefaultSettings());
+    EXPECT_EQ(Run(), DefaultSettings({UnreadableNotice(BesideProgram())}, DefaultsNotice()));
     Close(saved);
     EXPECT_EQ(Run(), saved);
     EXPECT_FALSE(testfiles::Read(UsersFile()).contains("administrator"));
+}
+
+// A pipe as the user's own file holds nothing up: it is named, and the defaults hold until
+// the user puts it out of the way.
+TEST_F(SettingsLocationTest, APipeAsTheUsersFileIsNamedAndNeverReplaced) {
+    ASSERT_NO_FATAL_FAILURE(Lock(administratorsFile));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(UsersFile()).path()));
+    ASSERT_EQ(mkfifo(QFile::encodeName(UsersFile()).constData(), 0600), 0);
+    const QString why = "Файл настроек " + UsersFile() +
+                        " — канал (FIFO), а не обычный файл. Программа его не читает и не "
+                        "перезаписывает и работает с настройками по умолчанию. Чтобы настройки "
+                        "сохранялись, удалите или переименуйте этот файл.";
+
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), DefaultSettings({why}, DefaultsNotice()));
+    try {
+        Close(saved);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, why);
+    }
+    EXPECT_EQ(Snapshot(UsersFile()), "pipe");
+    EXPECT_EQ(Entries(QFileInfo(UsersFile()).path()), QStringList{"data.ini"});
 }
 
 TEST_F(SettingsLocationTest, AUsersFolderThatCannotBeMadeFailsTheSaveNamingTheFile) {
@@ -263,7 +293,7 @@ protected:
 
 TEST_F(InstalledLocationTest, WithoutDefaultsTheUsersFileIsTheOnlyOne) {
     EXPECT_EQ(Location().FileToRead(), UsersFile());
-    EXPECT_EQ(Run(), DefaultSettings());
+    EXPECT_EQ(Run(), DefaultSettingsWithout(UsersFile()));
     Close(saved);
 
     EXPECT_EQ(Location().FileToWrite(), UsersFile());
@@ -311,6 +341,31 @@ TEST_F(InstalledLocationTest, TheFirstDefaultsThatMayBeReadAreTheOnesTaken) {
     EXPECT_EQ(Run().File, "system.ib");
     Close(Run());
     EXPECT_EQ(Load(UsersFile()).File, "system.ib");
+}
+
+// As the package ships it, every line commented out: the user hears where the defaults were
+// looked for, and that they name no database.
+TEST_F(InstalledLocationTest, DefaultsThatNameNoDatabaseAreToldWithTheDatabaseTaken) {
+    const QByteArray shipped = "; The administrator's defaults.\n;[Base]\n;File=host:/path\n";
+    ASSERT_NO_FATAL_FAILURE(WriteDefaults(QStringLiteral("etc"), shipped));
+    EXPECT_EQ(Run(), DefaultSettings({}, DefaultsNotice(NoDatabaseIn(Defaults("etc")))));
+}
+
+// Closed to the user, as its own comment invites for a password (root's, 0600; the test's
+// user's own here, so closed to him too): it is named once, the user's file is made without it,
+// and from then on that one is read.
+TEST_F(InstalledLocationTest, DefaultsTheUserMayNotReadAreNamedOnce) {
+    ASSERT_NO_FATAL_FAILURE(WriteDefaults(QStringLiteral("etc"), administratorsFile));
+    ASSERT_NO_FATAL_FAILURE(ChangeMode(Defaults(QStringLiteral("etc")), 0));
+    if (access(QFile::encodeName(Defaults(QStringLiteral("etc"))).constData(), R_OK) == 0)
+        GTEST_SKIP() << "the test runs as a user whom permissions do not bind";
+
+    EXPECT_EQ(Location().FileToRead(), Defaults(QStringLiteral("etc")));
+    EXPECT_EQ(Run(), DefaultSettings({UnreadableNotice(Defaults(QStringLiteral("etc")))},
+                                     DefaultsNotice()));
+    Close(saved);
+    EXPECT_EQ(Location().FileToRead(), UsersFile());
+    EXPECT_EQ(Run(), saved);
 }
 
 struct DefaultsFilesCase {

@@ -100,8 +100,6 @@ TEST_P(HostileIniWindow, OpensWithWhatItCanReadAndClosesWithoutDamage) {
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, HostileIniWindow,
     ::testing::Values(
-        HostileIni{"Garbage", Writes(Garbage(), SettingsFile::DefaultDatabaseFile()), false,
-                   Garbage()},
         HostileIni{"NulBytes",
                    Writes(QByteArray(nulBytes, sizeof nulBytes - 1), QStringLiteral("db.ib")),
                    false, QByteArray("\n\0\0\0\n[Base]\nFi\0le=hidden.ib\n", 26)},
@@ -112,26 +110,33 @@ INSTANTIATE_TEST_SUITE_P(
         HostileIni{"InvalidUtf8",
                    Writes("[X]\nA=\xC0\xAF\n[Base]\nFile=\xFF/db.ib\n", u"я/db.ib"_qs), false,
                    QByteArray("[X]\nA=\xC0\xAF\n")},
-        HostileIni{"Folder",
-                   [](const QString& path) {
-                       EXPECT_TRUE(QDir().mkpath(path + "/inside"));
-                       return SettingsFile::DefaultDatabaseFile();
-                   },
-                   false, std::nullopt},
         HostileIni{"ImmutableFile", Writes("[Base]\nFile=kept.ib\n", QStringLiteral("kept.ib")),
                    true, QByteArray("[Base]\nFile=kept.ib\n")}),
     ::testing::PrintToStringParamName());
 
-// The user hears once, at the start, that the file is too large and why nothing of it counts;
-// the close then saves nothing and says nothing.
-TEST_F(WindowFixture, ASettingsFileLargerThanAnyOpensOnTheDefaultsAndIsLeftAlone) {
-    const QByteArray huge =
-        "[]\nLeft=5\nTop=6\n[Base]\nFile=big.ib\n" + QByteArray(2 * 1024 * 1024, ';');
-    testfiles::Write(IniPath(), huge);
+struct NotSettings {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    // What the user is told it is, after its name.
+    const char* what;
+};
+
+void PrintTo(const NotSettings& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NotSettingsWindow : public WindowFixture,
+                          public ::testing::WithParamInterface<NotSettings> {};
+
+// The user hears once, at the start, what the file is and that nothing of it counts; the
+// close then saves nothing and says nothing.
+TEST_P(NotSettingsWindow, OpensOnTheDefaultsNamesTheFileOnceAndLeavesItAlone) {
+    GetParam().make(IniPath());
+    const QByteArray before = Snapshot(IniPath());
     const auto told = AnswerMessageBox(QMessageBox::Ok);
     CreateWindows();
     ASSERT_TRUE(told->Shown);
-    EXPECT_TRUE(told->Text.startsWith("Файл настроек " + IniPath() + " больше 1 МБ"))
+    EXPECT_TRUE(told->Text.startsWith("Файл настроек " + IniPath() + GetParam().what))
         << told->Text.toStdString();
     EXPECT_EQ(form1->Settings->File, SettingsFile::DefaultDatabaseFile());
     EXPECT_EQ(form1->Label1->Caption(), SettingsFile::DefaultDatabaseFile());
@@ -139,7 +144,53 @@ TEST_F(WindowFixture, ASettingsFileLargerThanAnyOpensOnTheDefaultsAndIsLeftAlone
     form1->close();
     EXPECT_FALSE(form1->isVisible());
     EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
-    EXPECT_EQ(testfiles::Read(IniPath()), huge);
+    EXPECT_EQ(Snapshot(IniPath()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, NotSettingsWindow,
+    ::testing::Values(
+        NotSettings{"LargerThanAny",
+                    [](const QString& path) {
+                        testfiles::Write(path, "[]\nLeft=5\nTop=6\n[Base]\nFile=big.ib\n" +
+                                                   QByteArray(2 * 1024 * 1024, ';'));
+                    },
+                    " больше 1 МБ"},
+        NotSettings{"Garbage", [](const QString& path) { testfiles::Write(path, Garbage()); },
+                    " — не текст"},
+        NotSettings{"Folder",
+                    [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "/inside")); },
+                    " — папка"},
+        NotSettings{"Pipe",
+                    [](const QString& path) {
+                        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+                    },
+                    " — канал (FIFO)"},
+        NotSettings{
+            "LinkToItself",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
+            " — символическая ссылка, которая ведёт по кругу"}),
+    ::testing::PrintToStringParamName());
+
+// A year the date fields cannot show (the first) is shown as today, and the close leaves the
+// stored text as it was; a date the user picks is saved as usual.
+TEST_F(WindowFixture, ADateTheFieldsCannotShowStaysInTheFileUntilAnotherIsPicked) {
+    WriteIni(QStringLiteral("[]\nData1=01.01.0001\nData2=31.12.0001\n[Base]\nFile=db.ib\n"));
+    CreateWindows();
+    EXPECT_EQ(form1->Date1->Date(), FixedClock::TestToday());
+    EXPECT_EQ(form1->Date2->Date(), FixedClock::TestToday());
+    form1->close();
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("\nData1=01.01.0001\nData2=31.12.0001\n")))
+        << ReadIni().toStdString();
+
+    CreateWindows();
+    StepDayDown(form1->Date2);
+    form1->close();
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("\nData1=01.01.0001\n")))
+        << ReadIni().toStdString();
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("\nData2=") +
+                                   DateText(FixedClock::TestToday().addDays(-1))))
+        << ReadIni().toStdString();
 }
 
 struct KeyFault {

@@ -6,7 +6,9 @@
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <climits>
 #include <csignal>
@@ -30,7 +32,8 @@ protected:
         return path;
     }
     QStringList Entries() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
     QTemporaryDir dir;
@@ -228,14 +231,14 @@ QByteArray FileOfSize(qint64 size) {
 TEST_F(TIniFileTest, ALineAsLongAsTheLargestFileAllowsIsRead) {
     TIniFile ini(FileWith(FileOfSize(TIniFile::MaxSize)));
     EXPECT_EQ(ini.ReadString("Base", "File", fallback).size(), TIniFile::MaxSize - 13);
-    EXPECT_FALSE(ini.TooLarge());
+    EXPECT_FALSE(ini.Refusal());
 }
 
 // Larger than any settings file: read as if empty, and never rewritten.
 TEST_F(TIniFileTest, AFileLargerThanAllowedIsNeitherReadNorRewritten) {
     const QByteArray bytes = FileOfSize(TIniFile::MaxSize + 1);
     TIniFile ini(FileWith(bytes));
-    EXPECT_TRUE(ini.TooLarge());
+    EXPECT_TRUE(ini.Refusal());
     EXPECT_EQ(ini.ReadString("Base", "File", fallback), fallback);
     try {
         ini.WriteString("Base", "Login", "u");
@@ -248,6 +251,150 @@ TEST_F(TIniFileTest, AFileLargerThanAllowedIsNeitherReadNorRewritten) {
     }
     EXPECT_EQ(testfiles::Read(ini.FileName()), bytes);
     EXPECT_EQ(Entries(), QStringList{QFileInfo(ini.FileName()).fileName()});
+}
+
+// What lies at a path, links and pipes not followed.
+QByteArray Described(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (lstat(name.constData(), &status) != 0)
+        return "nothing";
+    if (S_ISLNK(status.st_mode))
+        return "link to " + QFile::encodeName(QFileInfo(path).symLinkTarget());
+    if (S_ISFIFO(status.st_mode))
+        return "pipe";
+    if (S_ISDIR(status.st_mode))
+        return "folder of " +
+               QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toUtf8();
+    return testfiles::Read(path);
+}
+
+QByteArray Utf16(const QString& text, QStringConverter::Encoding encoding) {
+    return QStringEncoder(encoding)(text);
+}
+
+const QString settingsText = QStringLiteral("[]\nLeft=5\n[Base]\nFile=ЖТЛ.IB\n");
+
+struct NoSettingsFileCase {
+    const char* name;
+    // Lays out what stands at the path.
+    std::function<void(const QString& path)> make;
+    // What the message says it is, after the file's name.
+    QString what;
+};
+
+void PrintTo(const NoSettingsFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoSettingsFileTest : public TIniFileTest,
+                           public ::testing::WithParamInterface<NoSettingsFileCase> {};
+
+// Named with what it is, read as if empty, and left as it was by a write; opening it never
+// waits for a writer that never comes.
+TEST_P(NoSettingsFileTest, IsNamedNeitherReadNorRewritten) {
+    const NoSettingsFileCase& c = GetParam();
+    c.make(Path());
+    const QByteArray before = Described(Path());
+    TIniFile ini(Path());
+    const QString told = QStringLiteral("Файл настроек ") + Path() + c.what +
+                         QStringLiteral(". Программа его не читает и не перезаписывает и работает "
+                                        "с настройками по умолчанию. Чтобы настройки "
+                                        "сохранялись, удалите или переименуйте этот файл.");
+
+    ASSERT_TRUE(ini.Refusal());
+    EXPECT_EQ(ini.Refusal()->Message, told);
+    EXPECT_EQ(ini.ReadString("Base", "File", fallback), fallback);
+    EXPECT_EQ(ini.ReadInteger("", "Left", 17), 17);
+    EXPECT_TRUE(ini.Contents().isEmpty());
+    try {
+        ini.WriteString("Base", "File", "x");
+        ADD_FAILURE() << "the file was written";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message, told);
+    }
+    EXPECT_EQ(Described(Path()), before);
+    EXPECT_EQ(Entries(), QStringList{"data.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TIniFile, NoSettingsFileTest,
+    ::testing::Values(
+        NoSettingsFileCase{"Pipe",
+                           [](const QString& path) {
+                               ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+                           },
+                           " — канал (FIFO), а не обычный файл"},
+        NoSettingsFileCase{"Folder",
+                           [](const QString& path) {
+                               ASSERT_TRUE(QDir().mkdir(path));
+                               testfiles::Write(path + "/inside", "kept");
+                           },
+                           " — папка, а не обычный файл"},
+        NoSettingsFileCase{"Device",
+                           [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/null", path)); },
+                           " — устройство, а не обычный файл"},
+        NoSettingsFileCase{
+            "LinkToItself",
+            [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
+            " — символическая ссылка, которая ведёт по кругу, а не обычный файл"},
+        NoSettingsFileCase{"RandomBytes",
+                           [](const QString& path) {
+                               QByteArray bytes(4096, Qt::Uninitialized);
+                               unsigned seed = 20130101;
+                               for (char& byte : bytes) {
+                                   seed = seed * 1103515245u + 12345u;
+                                   byte = static_cast<char>(seed >> 16);
+                               }
+                               testfiles::Write(path, bytes);
+                           },
+                           " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
+                           "файл настроек"},
+        NoSettingsFileCase{
+            "Utf16BigEndianWithMark",
+            [](const QString& path) {
+                testfiles::Write(path, "\xFE\xFF" + Utf16(settingsText, QStringConverter::Utf16BE));
+            },
+            " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
+            "файл настроек"},
+        NoSettingsFileCase{"Utf16BigEndian",
+                           [](const QString& path) {
+                               testfiles::Write(path, Utf16(QStringLiteral("[Base]\nFile=a.ib\n"),
+                                                            QStringConverter::Utf16BE));
+                           },
+                           " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
+                           "файл настроек"},
+        NoSettingsFileCase{"Utf16LittleEndianWithoutMark",
+                           [](const QString& path) {
+                               testfiles::Write(path, Utf16(QStringLiteral("[Base]\nFile=a.ib\n"),
+                                                            QStringConverter::Utf16LE));
+                           },
+                           " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
+                           "файл настроек"}),
+    ::testing::PrintToStringParamName());
+
+// Runs of NULs, as a crash can leave them in place of what was written last, leave the text
+// around them a settings file.
+TEST_F(TIniFileTest, AFileWithABlockOfNulsIsReadAroundThem) {
+    TIniFile ini(FileWith("[]\nLeft=5\n" + QByteArray(4096, '\0') + "\n[Base]\nFile=a.ib\n"));
+    EXPECT_FALSE(ini.Refusal());
+    EXPECT_EQ(ini.ReadInteger("", "Left", 17), 5);
+    EXPECT_EQ(ini.ReadString("Base", "File", fallback), "a.ib");
+    TIniFile zeros(FileWith(QByteArray(4096, '\0')));
+    EXPECT_FALSE(zeros.Refusal());
+}
+
+TEST_F(TIniFileTest, AValueTheKeyAlreadyReadsAsLeavesTheFileAsItIs) {
+    // A carriage return inside a line belongs to the value, and no write could put it there.
+    const QByteArray bytes = "[Base]\nFile = a\rb  \nLogin=u\n";
+    TIniFile ini(FileWith(bytes));
+    const QString witness = Path(QStringLiteral("witness"));
+    ASSERT_TRUE(QFile::link(ini.FileName(), witness));
+    ASSERT_EQ(ini.ReadString("Base", "File", fallback), "a\rb");
+    ini.WriteString("Base", "File", "a\rb");
+    ini.WriteString("Base", "Login", "u");
+    EXPECT_EQ(testfiles::Read(ini.FileName()), bytes);
+    EXPECT_EQ(Entries(), (QStringList{"data.ini", "witness"}));
 }
 
 void ExpectCannotWrite(TIniFile& ini, const QString& section, const QString& key,
@@ -271,7 +418,7 @@ TEST_F(TIniFileTest, AWriteThatWouldMakeTheFileTooLargeIsRefused) {
 TEST_F(TIniFileTest, UnwritablePlaceRaisesTheErrorNamingTheFile) {
     testfiles::Write(Path("plain"), "not a folder");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
-    const QString targets[] = {Path("plain/data.ini"), Path("missing/data.ini"), Path("folder"),
+    const QString targets[] = {Path("plain/data.ini"), Path("missing/data.ini"),
                                QStringLiteral("/proc/rpo-purge-test.ini")};
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
@@ -346,6 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
     TIniFile, UnwritableValueTest,
     ::testing::Values(UnwritableCase{"LineFeedInValue", "Base", "File", "a\nb"},
                       UnwritableCase{"CarriageReturnInValue", "Base", "File", "a\rLogin=b"},
+                      // The file would no longer be text.
+                      UnwritableCase{"EscapeInValue", "Base", "File", "a\x1b[2Jb"},
                       UnwritableCase{"LineEndInSection", "Ba\nse", "File", "a"},
                       UnwritableCase{"BracketInSection", "Ba]se", "File", "a"},
                       UnwritableCase{"EqualsInKey", "Base", "Fi=le", "a"},
