@@ -4,8 +4,8 @@
 #include "console/EUsage.h"
 #include "console/TerminalQuestion.h"
 #include "platform/core/Clock.h"
-#include "purge/ConnectDatabase.h"
 #include "purge/DeletionReport.h"
+#include "purge/ECountsChanged.h"
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/OlderThanRange.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString CheckStep = QStringLiteral("Проверка подключения…");
-const QString EarliestStep = QStringLiteral("Поиск самой ранней записи…");
 const QString CountStoppedText = QStringLiteral("Подсчёт остановлен.");
 const QString NothingDeletedText = QStringLiteral("Ничего не удалено.");
 
@@ -82,24 +80,24 @@ void CommandLinePurge::Stop() {
 }
 
 // A deletion holds the lock from before its counts, so that a second run is refused before
-// it has counted or asked anything.
+// it has counted or asked anything. Each order works on one connection, as the window does.
 ExitStatus CommandLinePurge::RunOrder() {
     if (order.Action == PurgeAction::Delete && !order.Yes && isatty(STDIN_FILENO) != 1)
         throw EUsage(QStringLiteral("Без терминала подтвердить удаление некому: добавьте --yes, "
                                     "чтобы удалять без вопроса."));
     const DatabaseLogin login = ReadSettings();
+    purge.emplace(database, transaction, query, login);
     std::optional<PurgeLock> lock;
     if (order.Action == PurgeAction::Delete)
         lock.emplace(login.File);
-    const std::optional<Range> range = ResolveRange(login);
+    const std::optional<Range> range = ResolveRange();
     if (!range)
         return NothingOlder(LastDayMonthsBefore(Clock::Today(), *order.OlderThanMonths));
-    const RangePurge::Counts counts = Count(login, *range);
     if (order.Action == PurgeAction::Count) {
-        output.Result(CountsOf(counts));
+        output.Result(CountsOf(Count(*range)));
         return ExitStatus::Done;
     }
-    return Delete(login, *range, counts);
+    return Delete(*range);
 }
 
 // The window's file as the window reads it (the administrator's defaults without their sealed
@@ -119,68 +117,85 @@ DatabaseLogin CommandLinePurge::ReadSettings() const {
     return {settings.File, settings.Login, settings.Pass};
 }
 
-RangePurge CommandLinePurge::Purge(const DatabaseLogin& login) {
-    return {database, transaction, query, login};
-}
-
-std::optional<CommandLinePurge::Range> CommandLinePurge::ResolveRange(const DatabaseLogin& login) {
+// The range the order names; an age's is found on the connection the order then works on.
+std::optional<CommandLinePurge::Range> CommandLinePurge::ResolveRange() {
     if (!order.OlderThanMonths)
         return Range{order.First, order.Last};
     const QDate last = LastDayMonthsBefore(Clock::Today(), *order.OlderThanMonths);
     std::optional<QDate> earliest;
+    RangePurge::PartialCounts opening;
     RunStep(QString(), [&](RunCancellation& cancellation, WorkProgress& progress) {
-        progress.SetStep(EarliestStep);
-        earliest = EarliestRecordDate(database, transaction, query, login, cancellation);
+        earliest = purge->EarliestRecordDate(cancellation, progress, opening);
     });
+    ThrowIfNotOpened(opening);
     if (!earliest || *earliest > last)
         return std::nullopt;
     output.Result(RangeText(*earliest, last));
     return Range{*earliest, last};
 }
 
-// The connection is opened on its own first, so that a failure comes with the engine's codes;
-// the count's own test would only say that it failed.
-RangePurge::Counts CommandLinePurge::Count(const DatabaseLogin& login, const Range& range) {
-    RangePurge::PartialCounts counted;
-    bool opened = false;
-    RunStep(QString(), [&](RunCancellation& cancellation, WorkProgress& progress) {
-        progress.SetStep(CheckStep);
-        ConnectDatabase(database, login.File, login.Login, login.Password);
-        database.SetConnected(false);
-        opened = Purge(login).CountSelectedRecords(range.First, range.Last, cancellation, progress,
-                                                   counted);
-    });
-    if (!opened || !counted.Items || !counted.Transfers)
-        throw Exception(QStringLiteral("Не удалось подключиться к базе данных.\nБаза данных: ") +
-                        ConnectionText(login.File));
-    return {*counted.Items, *counted.Transfers};
+// A connection that did not open fails with the engine's codes, which the exit code tells.
+void CommandLinePurge::ThrowIfNotOpened(const RangePurge::PartialCounts& counted) {
+    if (counted.OpenFailure)
+        std::rethrow_exception(counted.OpenFailure);
 }
 
-ExitStatus CommandLinePurge::Delete(const DatabaseLogin& login, const Range& range,
-                                    RangePurge::Counts before) {
-    if (!order.Yes && !Confirmed(range, before)) {
-        output.Message(NothingDeletedText);
-        return ExitStatus::Done;
+RangePurge::Counts CommandLinePurge::Count(const Range& range) {
+    RangePurge::PartialCounts counted;
+    RunStep(QString(), [&](RunCancellation& cancellation, WorkProgress& progress) {
+        purge->CountSelectedRecords(range.First, range.Last, cancellation, progress, counted);
+    });
+    ThrowIfNotOpened(counted);
+    return {counted.Items.value_or(0), counted.Transfers.value_or(0)};
+}
+
+// The counts the question names, in the transaction that then deletes.
+RangePurge::Counts CommandLinePurge::CountForDeletion(const Range& range) {
+    RangePurge::PartialCounts counted;
+    RunStep(QString(), [&](RunCancellation& cancellation, WorkProgress& progress) {
+        purge->CountForDeletion(range.First, range.Last, cancellation, progress, counted);
+    });
+    ThrowIfNotOpened(counted);
+    return {counted.Items.value_or(0), counted.Transfers.value_or(0)};
+}
+
+// What the question names is what goes: a deletion whose snapshot holds more asks again with the
+// new counts; with --yes, which agreed beforehand to whatever the range holds, it goes on.
+// Whatever fails before the commit has ended rolls the deletion back whole, which is said.
+ExitStatus CommandLinePurge::Delete(const Range& range) {
+    RangePurge::Counts named = CountForDeletion(range);
+    for (;;) {
+        if (!order.Yes) {
+            purge->LetOthersOpenTheFile();
+            if (!Confirmed(range, named)) {
+                output.Message(NothingDeletedText);
+                return ExitStatus::Done;
+            }
+        }
+        RangePurge::Deletion deletion;
+        try {
+            RunStep(CommitRefusalText(),
+                    [&](RunCancellation& cancellation, WorkProgress& progress) {
+                        deletion = purge->DeleteSelectedRecords(range.First, range.Last, named,
+                                                                cancellation, progress);
+                    });
+        } catch (const ECountsChanged& changed) {
+            output.Message(changed.Message);
+            named = changed.Counts;
+            continue;
+        } catch (const EDeletionInDoubt& doubt) {
+            // Whether the commit went through nobody can tell: the message says so, and how to
+            // find out from here.
+            output.Message(EDeletionInDoubt::Heading(doubt.GivenUp) + QLatin1Char('\n') +
+                           InDoubtAdvice(range.First, range.Last) + QStringLiteral("\n\n") +
+                           doubt.Failure);
+            return ExitStatus::InDoubt;
+        } catch (const Exception& error) {
+            output.Message(AdvisedMessage(error) + QLatin1Char('\n') + NothingDeletedText);
+            return ExitStatusOf(error);
+        }
+        return Deleted(deletion, named);
     }
-    RangePurge::Deletion deletion;
-    try {
-        RunStep(CommitRefusalText(), [&](RunCancellation& cancellation, WorkProgress& progress) {
-            deletion = Purge(login).DeleteSelectedRecords(range.First, range.Last, before,
-                                                          cancellation, progress);
-        });
-    } catch (const EDeletionInDoubt& doubt) {
-        // Whether the commit went through nobody can tell: the message says so, and how to
-        // find out from here.
-        output.Message(EDeletionInDoubt::Heading(doubt.GivenUp) + QLatin1Char('\n') +
-                       InDoubtAdvice(range.First, range.Last) + QStringLiteral("\n\n") +
-                       doubt.Failure);
-        return ExitStatus::InDoubt;
-    } catch (const Exception& error) {
-        // The deletion has been rolled back whole.
-        output.Message(AdvisedMessage(error) + QLatin1Char('\n') + NothingDeletedText);
-        return ExitStatusOf(error);
-    }
-    return Deleted(deletion, before);
 }
 
 // The deletion has committed: it is told as done first, whatever could not be read after it.

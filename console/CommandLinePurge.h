@@ -43,11 +43,12 @@ private:
 
     ExitStatus RunOrder();
     DatabaseLogin ReadSettings() const;
-    RangePurge Purge(const DatabaseLogin& login);
     // The range the order names; none when an age goes back before every record.
-    std::optional<Range> ResolveRange(const DatabaseLogin& login);
-    RangePurge::Counts Count(const DatabaseLogin& login, const Range& range);
-    ExitStatus Delete(const DatabaseLogin& login, const Range& range, RangePurge::Counts before);
+    std::optional<Range> ResolveRange();
+    static void ThrowIfNotOpened(const RangePurge::PartialCounts& counted);
+    RangePurge::Counts Count(const Range& range);
+    RangePurge::Counts CountForDeletion(const Range& range);
+    ExitStatus Delete(const Range& range);
     ExitStatus Deleted(const RangePurge::Deletion& deletion, RangePurge::Counts before);
     // Whether the person at the terminal agrees; throws StoppedRun.
     bool Confirmed(const Range& range, RangePurge::Counts before);
@@ -69,4 +70,6 @@ private:
     TIBDatabase database{nullptr};
     TIBTransaction transaction{nullptr};
     TIBQuery query{nullptr};
+    // The order's work on those components, once the settings are read.
+    std::optional<RangePurge> purge;
 };

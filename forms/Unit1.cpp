@@ -246,7 +246,7 @@ bool TForm1::CountForDeletion(RangePurge& purge, const QDate& first, const QDate
         CloseHeldConnection();
         ShowStatus(QString(), clWindowText);
         if (ran)
-            ShowReach(false, counts.OpenFailure);
+            ShowReach(false, counts.OpenFailureText());
         return false;
     }
     ShowReach(true);
@@ -361,8 +361,8 @@ void TForm1::RefreshCounts() {
 bool TForm1::CountRange(const QDate& first, const QDate& last) {
     RangePurge::PartialCounts counts;
     const auto keep = qScopeGuard([&] {
-        if (counts.Opened || !counts.OpenFailure.isEmpty())
-            ShowReach(counts.Opened, counts.OpenFailure);
+        if (counts.Opened || counts.OpenFailure)
+            ShowReach(counts.Opened, counts.OpenFailureText());
         RpoCount = counts.Items.value_or(RpoCount);
         RemittanceCount = counts.Transfers.value_or(RemittanceCount);
     });

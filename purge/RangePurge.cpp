@@ -17,6 +17,7 @@ const QString ConnectStep = QStringLiteral("Подключение к базе �
 const QString WaitForOthersStep =
     QStringLiteral("Ожидание завершения работы других пользователей…");
 const QString CountsStep = QStringLiteral("Подсчёт РПО и переводов…");
+const QString EarliestStep = QStringLiteral("Поиск самой ранней записи…");
 const QString RemainingCountStep = QStringLiteral("Подсчёт оставшихся РПО и переводов…");
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 } // namespace
@@ -50,15 +51,54 @@ void RangePurge::Connect() {
     ConnectDatabase(database, login.File, login.Login, login.Password);
 }
 
+QString RangePurge::PartialCounts::OpenFailureText() const {
+    if (!OpenFailure)
+        return QString();
+    try {
+        std::rethrow_exception(OpenFailure);
+    } catch (const Exception& error) {
+        return AdvisedMessage(error);
+    }
+}
+
 bool RangePurge::TryConnect(PartialCounts& counted) {
+    if (std::exchange(leftOpen, false) && database.Connected()) {
+        counted.Opened = true;
+        return true;
+    }
     try {
         Connect();
-    } catch (const Exception& error) {
-        counted.OpenFailure = AdvisedMessage(error);
+    } catch (const Exception&) {
+        counted.OpenFailure = std::current_exception();
         return false;
     }
     counted.Opened = true;
     return true;
+}
+
+// Each minimum walks its date index from the start: a row or two, whatever the tables hold.
+std::optional<QDate> RangePurge::EarliestRecordDate(RunCancellation& cancellation,
+                                                    WorkProgress& progress,
+                                                    PartialCounts& counted) {
+    progress.SetStep(ConnectStep);
+    AbandonedRunGuard guard(database, transaction, query, cancellation);
+    if (!TryConnect(counted))
+        return std::nullopt;
+    cancellation.Check();
+    progress.SetStep(EarliestStep);
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(QStringLiteral(
+        "select min(D) as EARLIEST from (select cast(min(DOCDATE) as date) as D from RPO union "
+        "all select min(REMITTANCEDATE) from REMITTANCE)"));
+    query.Open();
+    const QDate earliest = query.FieldByName(QStringLiteral("EARLIEST")).AsDate();
+    query.Close();
+    guard.Finish();
+    leftOpen = true;
+    if (!earliest.isValid())
+        return std::nullopt;
+    return earliest;
 }
 
 // Counted in the transaction that is to delete, so that its snapshot, not another one, holds
@@ -276,6 +316,10 @@ void RangePurge::StartPurgeTransaction(const QStringList& reserved, WorkProgress
         transaction.Params.Add(QStringLiteral("lock_write=") + table);
         transaction.Params.Add(QStringLiteral("protected"));
     }
+    // The snapshot the last step read in is the deletion's, where it needs no reservation.
+    if (transaction.InTransaction() && reserved.isEmpty())
+        return;
+    transaction.RollbackSilently();
     transaction.StartTransaction();
 }
 

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 class AbandonedRunGuard;
@@ -36,10 +37,13 @@ public:
     // why not, and the counts once read.
     struct PartialCounts {
         bool Opened = false;
-        // The failure that kept the database from opening, as the user is told it.
-        QString OpenFailure;
+        // The failure that kept the database from opening.
+        std::exception_ptr OpenFailure;
         std::optional<int> Items;
         std::optional<int> Transfers;
+
+        // OpenFailure as the user is told it; empty without one.
+        QString OpenFailureText() const;
     };
     // What a committed deletion did, and what the range holds once it has committed.
     struct Deletion {
@@ -74,6 +78,11 @@ public:
     // the library's family. Where it does not, `failure`, when given, gets why, as the user is
     // told it.
     bool TestConnection(QString* failure = nullptr);
+    // The earliest document date of an item or date of a transfer; none in a database that
+    // holds neither, or when the database cannot be opened (`counted` tells). The connection
+    // and its transaction stay open for this object's next step, which counts in them.
+    std::optional<QDate> EarliestRecordDate(RunCancellation& cancellation, WorkProgress& progress,
+                                            PartialCounts& counted);
     // Counts the range; false, with nothing counted, when the database cannot be opened. Its
     // opening is the connection test: none comes before it. Raises what a count raises; a stop
     // leaves the connection closed and nothing open. A connection left open by this object's
@@ -117,7 +126,8 @@ private:
     };
 
     void Connect();
-    // Connects; false, the failure noted, when it cannot.
+    // Connects, unless this object's last step left the connection open for this one; false,
+    // the failure noted, when it cannot.
     bool TryConnect(PartialCounts& counted);
     bool BeginCounting(const RunCancellation& cancellation);
     void Watch(std::optional<DeletionProgressMonitor>& monitor, DeletionSteps& steps);
@@ -145,4 +155,6 @@ private:
     TIBTransaction counting{nullptr};
     TIBQuery counter{nullptr};
     std::optional<BegunDeletion> begun;
+    // The last step left the connection and its transaction open for the next.
+    bool leftOpen = false;
 };

@@ -11,6 +11,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/console/ProgramCopy.h"
 #include "tests/console/TerminalSession.h"
+#include "tests/faults/CountedLink.h"
 #include "tests/faults/RunningStatementWatch.h"
 #include "tests/faults/SilentListener.h"
 #include "tests/forms/TableRows.h"
@@ -379,13 +380,70 @@ TEST_F(CommandLine, AHeldRowStaysAndTheRestGoes) {
     EXPECT_EQ(Rows(), expected);
 }
 
+// What an order costs over a long link: one connection, as the window's actions open, the
+// deletion's progress watcher beside it, and no more round trips than the window's counts and
+// deletion take (LinkTrafficTest); nothing left open.
+struct OrderCost {
+    const char* name;
+    Reach reach;
+    QStringList arguments;
+    int roundTrips;
+    int besideConnections;
+};
+
+void PrintTo(const OrderCost& cost, std::ostream* out) {
+    *out << cost.name;
+}
+
+class CommandLineTraffic : public CommandLine, public testing::WithParamInterface<OrderCost> {};
+
+TEST_P(CommandLineTraffic, IsOneConnectionForEachOrder) {
+    const OrderCost& cost = GetParam();
+    ASSERT_TRUE(UseServerOf(cost.reach));
+    const QString path = dir.filePath(QStringLiteral("served.fdb"));
+    database = CreateServerDatabase(path, FixtureScript(QStringLiteral("tricky")));
+    CountedLink link(std::chrono::milliseconds(5));
+    program->WriteIni(link.ConnectionString(path), testserver::User(), testserver::Password());
+    ProgramCopy::Outcome outcome;
+    const CountedLink::ActionTraffic traffic = link.During([&] { outcome = Run(cost.arguments); });
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_EQ(traffic.Connections, 1) << testing::PrintToString(traffic);
+    EXPECT_LE(traffic.RoundTrips, cost.roundTrips) << testing::PrintToString(traffic);
+    EXPECT_LE(traffic.BesideConnections, cost.besideConnections) << testing::PrintToString(traffic);
+    EXPECT_EQ(traffic.LeftOpen, 0) << testing::PrintToString(traffic);
+    RecordProperty("traffic", testing::PrintToString(traffic));
+}
+
+const QStringList CountJanuary{QStringLiteral("--count"), QStringLiteral("--from"),
+                               QStringLiteral("01.01.2013"), QStringLiteral("--to"),
+                               QStringLiteral("31.01.2013")};
+const QStringList DeleteJanuary{QStringLiteral("--delete"),   QStringLiteral("--from"),
+                                QStringLiteral("01.01.2013"), QStringLiteral("--to"),
+                                QStringLiteral("31.01.2013"), QStringLiteral("--yes")};
+const QStringList CountOlder{QStringLiteral("--count"), QStringLiteral("--older-than"),
+                             QStringLiteral("12")};
+
+// A connection costs four round trips to open (five on Firebird 4) and one to close; a
+// transaction one to start and one to commit; a select two, any other statement one. The
+// count is its transaction and one select of both counts, an age's earliest record one more;
+// the deletion is the window's, the question's counts read without a question.
+INSTANTIATE_TEST_SUITE_P(
+    Orders, CommandLineTraffic,
+    testing::Values(
+        OrderCost{"Count_Firebird3Server", Reach::Firebird3Server, CountJanuary, 8, 0},
+        OrderCost{"Count_Firebird4Server", Reach::Firebird4Server, CountJanuary, 9, 0},
+        OrderCost{"CountOlder_Firebird3Server", Reach::Firebird3Server, CountOlder, 10, 0},
+        OrderCost{"Delete_Firebird3Server", Reach::Firebird3Server, DeleteJanuary, 14, 1},
+        OrderCost{"Delete_Firebird4Server", Reach::Firebird4Server, DeleteJanuary, 15, 1}),
+    [](const testing::TestParamInfo<OrderCost>& info) { return std::string(info.param.name); });
+
 // A server that takes the connection and never answers.
 TEST_F(CommandLine, AServerThatNeverAnswersIsUnreachableAfterTheBound) {
     const SilentListener silent;
     program->WriteIni(QStringLiteral("127.0.0.1/%1:/silent/zhtl.fdb").arg(silent.Port()));
     const auto outcome = Run(With(QStringLiteral("--count")));
     EXPECT_EQ(outcome.exitCode, 4) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("Проверка подключения… Прошло 0:05\n")))
+    EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("Подключение к базе данных… Прошло 0:05\n")))
         << outcome.err.toStdString();
     EXPECT_TRUE(
         outcome.err.endsWith(QStringLiteral("\nСервер базы данных не ответил за 15 секунд\n")))

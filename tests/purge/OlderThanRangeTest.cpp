@@ -41,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Dates, LastDayMonthsBeforeTest,
                                            LastDayCase{{2026, 7, 15}, 36, {2023, 7, 31}},
                                            LastDayCase{{2026, 7, 15}, 1200, {1926, 7, 31}}));
 
+struct NoProgress : WorkProgress {
+    void SetStep(const QString&) override {}
+    void SetProgress(qint64, qint64, const QString&) override {}
+};
+
 class EarliestRecordDateTest : public ::testing::TestWithParam<Reach> {
 protected:
     void SetUp() override {
@@ -58,10 +63,22 @@ protected:
         return {CreateServerDatabase(path, script), testserver::User(), testserver::Password()};
     }
 
+    // Found on the connection the count then works on, which closes it.
     std::optional<QDate> Earliest(const DatabaseLogin& login) {
+        RangePurge purge(connection, transaction, query, login);
         RunCancellation cancellation;
-        const auto date = EarliestRecordDate(connection, transaction, query, login, cancellation);
+        NoProgress progress;
+        RangePurge::PartialCounts opening;
+        const auto date = purge.EarliestRecordDate(cancellation, progress, opening);
+        EXPECT_TRUE(opening.Opened);
+        EXPECT_TRUE(connection.Connected());
+        const qint64 attachment = connection.AttachmentId();
+        RangePurge::PartialCounts counted;
+        EXPECT_TRUE(purge.CountSelectedRecords({2000, 1, 1}, {2000, 1, 1}, cancellation, progress,
+                                               counted));
+        EXPECT_EQ(counted.Items, 0);
         EXPECT_FALSE(connection.Connected());
+        EXPECT_NE(attachment, 0);
         return date;
     }
 
@@ -93,9 +110,13 @@ TEST_P(EarliestRecordDateTest, AFailureLeavesNothingOpen) {
     login.Password += QStringLiteral("-wrong");
     login.File =
         GetParam() == Reach::Embedded ? login.File + QStringLiteral(".missing") : login.File;
+    RangePurge purge(connection, transaction, query, login);
     RunCancellation cancellation;
-    EXPECT_THROW(EarliestRecordDate(connection, transaction, query, login, cancellation),
-                 Exception);
+    NoProgress progress;
+    RangePurge::PartialCounts opening;
+    EXPECT_EQ(purge.EarliestRecordDate(cancellation, progress, opening), std::nullopt);
+    EXPECT_FALSE(opening.Opened);
+    EXPECT_TRUE(opening.OpenFailure);
     EXPECT_FALSE(connection.Connected());
 }
 
