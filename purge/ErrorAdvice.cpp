@@ -190,7 +190,6 @@ QString OtherVersionAdvice(const EIBError& failure) {
         .arg(writer.isEmpty() ? QStringLiteral("новой версии Firebird") : writer);
 }
 
-
 QString WithDatabaseLine(const QString& text, const Exception& error) {
     const QString line = DatabaseLine(error);
     return line.isEmpty() ? text : text + QLatin1Char('\n') + line;
