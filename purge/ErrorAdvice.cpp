@@ -16,6 +16,13 @@
 
 namespace {
 
+// Codes that Firebird 4 adds after "connection shutdown" to tell why; an older client library
+// has neither names nor texts for them ("unknown ISC error …"), but the advice knows them.
+constexpr long KilledByTheAdministrator = 335545130L;
+constexpr long IdleTooLong = 335545131L;
+constexpr long DatabaseShutDown = 335545132L;
+constexpr long EngineShutDown = 335545133L;
+
 struct Advice {
     std::initializer_list<long> codes;
     const char16_t* text;
@@ -32,11 +39,27 @@ struct Advice {
 // particular one after it decides.
 const Advice Advices[] = {
     {{isc_network_error, isc_net_connect_err, isc_net_connect_listen_err, isc_net_lookup_err,
-      isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection, isc_att_shutdown,
+      isc_net_read_err, isc_net_write_err, isc_conn_lost, isc_lost_db_connection,
       isc_net_server_shutdown},
      u"Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него работает, "
      u"и повторите.",
      true},
+    // "Connection shutdown", and after it, from Firebird 4 on, why.
+    {{isc_att_shutdown},
+     u"Сервер базы данных недоступен.\nПроверьте, что сервер запущен и сеть до него работает, "
+     u"и повторите.",
+     true,
+     true},
+    {{EngineShutDown},
+     u"Сервер базы данных остановлен.\nПовторите, когда администратор снова запустит его.",
+     true},
+    {{DatabaseShutDown},
+     u"База данных закрыта администратором.\nПовторите, когда администратор снова откроет её.",
+     true},
+    {{KilledByTheAdministrator},
+     u"Администратор базы данных закрыл подключение.\nПовторите.",
+     true},
+    {{IdleTooLong}, u"Сервер закрыл подключение, простоявшее без работы.\nПовторите.", true},
     {{isc_io_open_err, isc_bad_db_format},
      u"База данных не найдена.\nПроверьте путь к базе данных в настройках: файла нет, он "
      u"недоступен или это не база данных."},

@@ -282,6 +282,39 @@ TEST(ErrorAdvice, ADatabaseOfAnotherFirebirdVersionIsNamedSo) {
     }
 }
 
+// An administrator ends the connection: Firebird 4 says so after "connection shutdown", in a
+// code that Firebird 3's client library has no text for ("unknown ISC error"), and the advice
+// says it all the same; Firebird 3 says no more than that the connection is gone.
+TEST(ErrorAdvice, AConnectionAnAdministratorEndedIsToldAsEachServerTellsIt) {
+    const struct {
+        Reach reach;
+        QString advice;
+    } servers[] = {
+        {Reach::Firebird3Server, Unreachable},
+        {Reach::Firebird4Server,
+         QStringLiteral("Администратор базы данных закрыл подключение.\nПовторите.")},
+    };
+    for (const auto& server : servers) {
+        ASSERT_TRUE(UseServerOf(server.reach));
+        const ItemsDatabase items(server.reach);
+        IbxConnection connection;
+        connection.Open(items.Name(), testserver::User(), testserver::Password());
+        IbxConnection administrator;
+        administrator.Open(items.Name(), testserver::User(), testserver::Password());
+        administrator.Execute(
+            QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = %1")
+                .arg(connection.Database.AttachmentId()));
+        administrator.Transaction.Commit();
+        try {
+            connection.Integer(QStringLiteral("select count(*) as n from items"));
+            ADD_FAILURE() << "the ended connection still works";
+        } catch (const EIBError& error) {
+            EXPECT_EQ(ErrorAdvice(error), server.advice) << error.what();
+            EXPECT_TRUE(DatabaseUnreachable(error)) << error.what();
+        }
+    }
+}
+
 // What the fixture cannot make the engine do: a server that stops answering in the middle of
 // a run, and failures that have no advice.
 TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
@@ -293,6 +326,18 @@ TEST(ErrorAdvice, ChoosesByTheFirstCodeThatHasAdvice) {
         {{isc_net_write_err}, Unreachable},
         {{isc_lost_db_connection}, Unreachable},
         {{isc_att_shutdown}, Unreachable},
+        // What Firebird 4 says after "connection shutdown", which Firebird 3's client library
+        // has no text for.
+        {{isc_att_shutdown, 335545133L},
+         QStringLiteral("Сервер базы данных остановлен.\nПовторите, когда администратор снова "
+                        "запустит его.")},
+        {{isc_att_shutdown, 335545132L},
+         QStringLiteral("База данных закрыта администратором.\nПовторите, когда администратор "
+                        "снова откроет её.")},
+        {{isc_att_shutdown, 335545130L},
+         QStringLiteral("Администратор базы данных закрыл подключение.\nПовторите.")},
+        {{isc_att_shutdown, 335545131L},
+         QStringLiteral("Сервер закрыл подключение, простоявшее без работы.\nПовторите.")},
         {{isc_io_error, isc_io_open_err}, NoDatabaseFile},
         {{isc_deadlock, isc_update_conflict, isc_concurrent_transaction}, ChangedOrHeld},
         // "deadlock" alone is a deadlock: its advice is said where nothing particular follows.
@@ -427,6 +472,8 @@ TEST(ErrorAdvice, TellsAnUnreachableDatabaseFromOneThatRefused) {
         {{isc_net_connect_err}, true},
         {{isc_conn_lost}, true},
         {{isc_net_server_shutdown}, true},
+        {{isc_att_shutdown, 335545133L}, true},
+        {{isc_att_shutdown, 335545130L}, true},
         // The server answered: the file, the login or the rows are wrong.
         {{isc_io_error, isc_io_open_err}, false},
         {{isc_login}, false},
