@@ -70,9 +70,32 @@ QString DeletionReport::FreedNow() const {
         .arg(std::max(transfers, 0));
 }
 
+QString DeletionReport::Collection() const {
+    switch (deletion.Collection) {
+    case GarbageCollection::Outcome::Collected:
+        return QString();
+    case GarbageCollection::Outcome::HeldBack:
+        if (deletion.CollectionHolder.isEmpty())
+            return QStringLiteral("Место, которое занимали удалённые записи, освободится, когда "
+                                  "другая программа, подключённая к базе данных, завершит "
+                                  "транзакцию, начатую раньше удаления (какая — видно "
+                                  "администратору базы данных).");
+        return QStringLiteral("Место, которое занимали удалённые записи, освободится, когда %1 "
+                              "завершит транзакцию, начатую раньше удаления.")
+            .arg(deletion.CollectionHolder);
+    case GarbageCollection::Outcome::Stopped:
+        return QStringLiteral("Освобождение места остановлено: удаление сохранено, остальное "
+                              "место освободится, когда таблицы прочитают снова.");
+    case GarbageCollection::Outcome::Failed:
+        return QStringLiteral("Место, которое занимали удалённые записи, освободить не удалось; "
+                              "оно освободится, когда таблицы прочитают снова.");
+    }
+    return QString();
+}
+
 QStringList DeletionReport::Notes() const {
     QStringList notes;
-    for (const QString& note : {Kept(), Orphans(), FreedNow()})
+    for (const QString& note : {Kept(), Orphans(), FreedNow(), Collection()})
         if (!note.isEmpty())
             notes << note;
     if (!remaining && deletion.CountFailed)

@@ -8,7 +8,8 @@ QString SnapshotQuery(const QDate& first, const QDate& last) {
            QStringLiteral(") as idc, (select Count(ID) from REMITTANCE where ") +
            RemittanceRangeCondition(first, last) +
            QStringLiteral(") as idc1, k.ITEM_PARENTS, k.ITEM_TRANSFERS, k.PAYSUM_ITEMS, (select "
-                          "MON$OLDEST_ACTIVE from MON$DATABASE) as OLDEST_ACTIVE from (") +
+                          "MON$OLDEST_ACTIVE from MON$DATABASE) as OLDEST_ACTIVE, "
+                          "CURRENT_TRANSACTION from (") +
            HostReferences::Query() + QStringLiteral(") k");
 }
 
@@ -26,9 +27,10 @@ DeletionSnapshot DeletionSnapshot::Read(TIBQuery& query, const QDate& first, con
         return snapshot;
     }
     query.SQL.Add(SnapshotQuery(first, last));
-    const std::vector<qint64> answer = query.ExecSQLReturning(6);
+    const std::vector<qint64> answer = query.ExecSQLReturning(7);
     snapshot.Counts = {static_cast<int>(answer[0]), static_cast<int>(answer[1])};
     snapshot.References = HostReferences::FromAnswer(answer[2], answer[3], answer[4]);
     snapshot.OldestActive = answer[5];
+    snapshot.Transaction = answer[6];
     return snapshot;
 }

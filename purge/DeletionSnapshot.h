@@ -8,8 +8,8 @@
 #include <QDate>
 
 // What the deletion's own transaction sees before anything goes: the counts of the range, which
-// of the host's references its keys guard, and the oldest transaction still active then, from
-// which on rows others write are new to it. Read in one call.
+// of the host's references its keys guard, the oldest transaction still active then, from
+// which on rows others write are new to it, and its own number. Read in one call.
 struct DeletionSnapshot {
     // In the query's transaction. The loops' servers tell it all; the separate deletes', older
     // ones that may have no monitoring tables, the counts alone: their deletion reserves every
@@ -20,4 +20,6 @@ struct DeletionSnapshot {
     RangeCounts Counts;
     HostReferences References;
     qint64 OldestActive = 0;
+    // None where the separate deletes run.
+    qint64 Transaction = 0;
 };

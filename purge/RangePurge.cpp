@@ -263,6 +263,9 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     Commit(cancellation);
     guard.Finish();
     CountCommitted(first, last, cancellation, progress, deletes, deletion);
+    GarbageCollection collection(database);
+    deletion.Collection = collection.Run(begun->Snapshot.Transaction, cancellation, progress);
+    deletion.CollectionHolder = collection.Holder();
     begun.reset();
     try {
         database.SetConnected(false);

@@ -6,6 +6,7 @@
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/DatabaseLogin.h"
 #include "purge/DeletionSnapshot.h"
+#include "purge/GarbageCollection.h"
 #include "purge/LeftReferences.h"
 #include "purge/PurgeStatements.h"
 #include "purge/RangeCounts.h"
@@ -64,6 +65,9 @@ public:
         // What others came to refer to among the deleted rows while the deletion ran, where the
         // host's keys could not stop them.
         LeftReferences Orphans;
+        // What became of collecting the old versions it left, and who kept them alive.
+        GarbageCollection::Outcome Collection = GarbageCollection::Outcome::Collected;
+        QString CollectionHolder;
     };
 
     // Wires the components to each other, the transaction with the purge's parameters.
@@ -99,14 +103,15 @@ public:
     // takes his time to answer, the deletion's connection to it is closed again. Through a
     // server it stays. Never throws.
     void LetOthersOpenTheFile() noexcept;
-    // Deletes the range in one transaction and counts what remains of it once that has
-    // committed. `named` is what the question named, which the progress counts on. Works in the
-    // transaction CountForDeletion left open; one it must begin afresh counts first, and when
-    // its snapshot holds more rows than named, it deletes nothing and raises ECountsChanged
-    // with the new counts, the new transaction kept for the next answer where a server holds
-    // it. What fails or is stopped before the commit has ended deletes nothing; a commit whose
-    // end the connection lost raises EDeletionInDoubt. Refuses, before it begins, while
-    // another run of the user deletes from the same database (PurgeLock).
+    // Deletes the range in one transaction, counts what remains of it once that has committed,
+    // and collects the old versions the deletion left (GarbageCollection). `named` is what the
+    // question named, which the progress counts on. Works in the transaction CountForDeletion left
+    // open; one it must begin afresh counts first, and when its snapshot holds more rows than
+    // named, it deletes nothing and raises ECountsChanged with the new counts, the new transaction
+    // kept for the next answer where a server holds it. What fails or is stopped before the commit
+    // has ended deletes nothing; a commit whose end the connection lost raises EDeletionInDoubt.
+    // Refuses, before it begins, while another run of the user deletes from the same database
+    // (PurgeLock).
     Deletion DeleteSelectedRecords(const QDate& first, const QDate& last, Counts named,
                                    RunCancellation& cancellation, WorkProgress& progress);
 

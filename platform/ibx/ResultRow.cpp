@@ -58,8 +58,11 @@ TField ResultRow::FieldByName(const QString& name) const {
         if (ColumnName(column).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const bool isNull = !hasRow || nullIndicators[i] < 0;
-        return TField(ColumnName(column), column.sqltype & ~1, column.sqlscale,
-                      QByteArray(column.sqldata, column.sqllen), isNull);
+        const int type = column.sqltype & ~1;
+        // A VARCHAR's text follows the two bytes of its length.
+        const qsizetype size = column.sqllen + (type == SQL_VARYING ? sizeof(ISC_USHORT) : 0);
+        return TField(ColumnName(column), type, column.sqlscale, QByteArray(column.sqldata, size),
+                      isNull);
     }
     throw EIBError(QStringLiteral("Поле %1 не найдено").arg(name));
 }

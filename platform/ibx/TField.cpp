@@ -64,6 +64,18 @@ QDate TField::AsDate() const {
     throw EIBError(QStringLiteral("Поле %1 не является датой").arg(name));
 }
 
+QString TField::AsString() const {
+    if (isNull)
+        return {};
+    if (sqlType == SQL_TEXT)
+        return QString::fromUtf8(data).trimmed();
+    if (sqlType == SQL_VARYING && data.size() >= static_cast<qsizetype>(sizeof(ISC_USHORT))) {
+        const auto length = static_cast<qsizetype>(Read<ISC_USHORT>(data));
+        return QString::fromUtf8(data.mid(sizeof(ISC_USHORT), length));
+    }
+    throw EIBError(QStringLiteral("Поле %1 не является строкой").arg(name));
+}
+
 qint64 TField::AsLargeInt() const {
     return isNull ? 0 : IntegerValue();
 }

@@ -20,6 +20,10 @@ public:
     QDate AsDate() const;
     // The same in 64 bits.
     qint64 AsLargeInt() const;
+    // The text of a CHAR or VARCHAR column, read as UTF-8, which is how the engine hands out the
+    // system tables' names to a connection of no character set; a CHAR's trailing blanks
+    // dropped. NULL reads as the null string; a column of another type raises EIBError.
+    QString AsString() const;
 
 private:
     qint64 IntegerValue() const;

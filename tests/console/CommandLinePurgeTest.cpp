@@ -426,15 +426,16 @@ const QStringList CountOlder{QStringLiteral("--count"), QStringLiteral("--older-
 // A connection costs four round trips to open (five on Firebird 4) and one to close; a
 // transaction one to start and one to commit; a select two, any other statement one. The
 // count is its transaction and one select of both counts, an age's earliest record one more;
-// the deletion is the window's, the question's counts read without a question.
+// the deletion is the window's, the question's counts read without a question, its collection
+// of old versions included.
 INSTANTIATE_TEST_SUITE_P(
     Orders, CommandLineTraffic,
     testing::Values(
         OrderCost{"Count_Firebird3Server", Reach::Firebird3Server, CountJanuary, 8, 0},
         OrderCost{"Count_Firebird4Server", Reach::Firebird4Server, CountJanuary, 9, 0},
         OrderCost{"CountOlder_Firebird3Server", Reach::Firebird3Server, CountOlder, 10, 0},
-        OrderCost{"Delete_Firebird3Server", Reach::Firebird3Server, DeleteJanuary, 14, 1},
-        OrderCost{"Delete_Firebird4Server", Reach::Firebird4Server, DeleteJanuary, 15, 1}),
+        OrderCost{"Delete_Firebird3Server", Reach::Firebird3Server, DeleteJanuary, 20, 1},
+        OrderCost{"Delete_Firebird4Server", Reach::Firebird4Server, DeleteJanuary, 21, 1}),
     [](const testing::TestParamInfo<OrderCost>& info) { return std::string(info.param.name); });
 
 // A server that takes the connection and never answers.
@@ -542,8 +543,11 @@ TEST_F(CommandLine, AStopDuringTheCommitIsRefusedAndTheDeletionStands) {
                                               "Если сервер не ответит за 10 секунд, связь с ним "
                                               "будет прервана.")))
         << shown.toStdString();
-    // Done, and stopped after: what remains is not counted.
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("Удалено РПО: 10, переводов: 4\r\n")))
+    // Done, and stopped after: what remains is not counted, nor its space freed.
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Удалено РПО: 10, переводов: 4\r\nОсвобождение "
+                                              "места остановлено: удаление сохранено, остальное "
+                                              "место освободится, когда таблицы прочитают "
+                                              "снова.\r\n")))
         << shown.toStdString();
     EXPECT_EQ(Rows(), TableRows::MainSurvivors());
 }

@@ -136,12 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCost{Action::StartUp, "StartUp_Firebird4Server", Reach::Firebird4Server, 1, 10, 0},
         ActionCost{Action::Refresh, "Refresh_Firebird3Server", Reach::Firebird3Server, 1, 9, 0},
         ActionCost{Action::Refresh, "Refresh_Firebird4Server", Reach::Firebird4Server, 1, 10, 0},
-        // One connection, opened before the question with the version and the connection's id
-        // (5); after «Да» (9) the counts' transaction and its question of the host's keys, the
-        // deletion's transaction, its two loops and its commit, both counts and their commit,
-        // the closing.
-        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 1, 14, 1},
-        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 1, 15, 1},
+        // One connection, opened before the question with the version and the connection's id,
+        // the deletion's transaction begun and counted with the host's keys in one select; after
+        // «Да» the counts' transaction, the two loops and the commit, both counts and their
+        // commit; the collection of old versions: its read-only transaction, whether an older
+        // one keeps them, a read of each table and the commit (6); the closing.
+        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 1, 20, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 1, 21, 1},
         // Opened and closed.
         ActionCost{Action::SettingsTest, "SettingsTest_Firebird3Server", Reach::Firebird3Server, 1,
                    5, 0},

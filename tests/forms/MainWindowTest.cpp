@@ -405,7 +405,10 @@ TEST_F(MainWindow, ARowHeldByAnotherClientStaysAtOnceAndTheRestGoes) {
                                          "Оставлены записи, с которыми в это время работали "
                                          "другие пользователи: 1.\nТеперь в периоде можно "
                                          "удалить ещё РПО: 2, переводов: 0 — у них больше нет "
-                                         "подчинённых записей. Их удалит следующее удаление."));
+                                         "подчинённых записей. Их удалит следующее удаление.\n"
+                                         "Место, которое занимали удалённые записи, освободится, "
+                                         "когда программа пользователя SYSDBA завершит "
+                                         "транзакцию, начатую раньше удаления."));
     EXPECT_EQ(told->Icon, QMessageBox::Information);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
     // Item 160 is still selectable, so the range counts it.
