@@ -140,6 +140,7 @@ void ArchivedPurge::Run(const DatabaseLogin& login, const QDate& first, const QD
     transaction.StartTransaction();
     const HostColumns columns = HostColumns::Read(query);
     DeletionArchive archived(archive, columns);
+    ArchiveMade();
     const ArchivingDeletion deletion(first, last, columns);
     const auto told = [this](qint64 rows) { ArchivedRows = rows; };
     Items = deletion.DeleteItems(query, archived, told);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 // Host databases for the tests of the archive, and the deletion with its archive as the
 // program runs it.
@@ -35,6 +36,8 @@ struct ArchivedPurge {
     ArchivingDeletion::Figures Transfers;
     // As the progress last told.
     qint64 ArchivedRows = 0;
+    // Called once the archive is made, before the first row is deleted.
+    std::function<void()> ArchiveMade = [] {};
 
     void Run(const DatabaseLogin& login, const QDate& first, const QDate& last,
              const QString& archive, RunCancellation& cancellation);
