@@ -180,8 +180,8 @@ TIBQuery& DeletionArchive::Statement(const QString& sql) {
 }
 
 void DeletionArchive::Add(PurgedTable table, const std::vector<TField>& values) {
-    TIBQuery& insert = *inserts.at(static_cast<std::size_t>(table));
     try {
+        TIBQuery& insert = *inserts.at(static_cast<std::size_t>(table));
         for (int column = 0; column < static_cast<int>(values.size()); ++column)
             insert.Params(column).Assign(values[column]);
         insert.ExecSQL();
