@@ -69,7 +69,6 @@ protected:
     // The deletion's failure, once it has rolled back.
     QString FailedDeletion() {
         try {
-            archivehost::ArchivedPurge purge = this->purge;
             purge.Run(login, tricky::MainFirst, tricky::MainLast, archive, cancellation);
         } catch (const Exception& error) {
             return error.Message;
