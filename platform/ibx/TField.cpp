@@ -72,6 +72,21 @@ QDate TField::AsDate() const {
     throw EIBError(QStringLiteral("Поле %1 не является датой").arg(description.Name));
 }
 
+QDateTime TField::AsDateTime() const {
+    if (isNull)
+        return {};
+    if (description.SqlType == SQL_TYPE_DATE)
+        return QDateTime(AsDate(), QTime(0, 0));
+    if (description.SqlType != SQL_TIMESTAMP)
+        throw EIBError(QStringLiteral("Поле %1 не является моментом времени").arg(description.Name));
+    ISC_TIMESTAMP stamp{};
+    std::memcpy(&stamp, data.constData(), sizeof stamp);
+    constexpr ISC_TIME UnitsPerMillisecond = ISC_TIME_SECONDS_PRECISION / 1000;
+    return QDateTime(FromEngineDays(stamp.timestamp_date),
+                     QTime::fromMSecsSinceStartOfDay(
+                         static_cast<int>(stamp.timestamp_time / UnitsPerMillisecond)));
+}
+
 qint64 TField::AsLargeInt() const {
     return isNull ? 0 : IntegerValue();
 }

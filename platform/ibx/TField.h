@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 
@@ -45,6 +46,9 @@ public:
     QDate AsDate() const;
     // The same in 64 bits.
     qint64 AsLargeInt() const;
+    // The moment of a TIMESTAMP column to the millisecond, as it stands (no time zone), or a
+    // DATE's midnight; NULL reads as the null QDateTime. Another type raises EIBError.
+    QDateTime AsDateTime() const;
     // The bytes of a CHAR (its padding included), VARCHAR or blob column as the database keeps
     // them, text in the column's own character set; NULL reads empty. A column of another
     // type raises EIBError, and so does a blob whose query is no longer open.
