@@ -8,6 +8,7 @@
 #include "purge/ArchiveReader.h"
 #include "purge/ArchiveRestore.h"
 #include "purge/ERestoreCollision.h"
+#include "tests/faults/ProjectTool.h"
 #include "tests/platform/ibx/IbxConnection.h"
 #include "tests/purge/ArchiveHost.h"
 #include "tests/support/FirebirdFixture.h"
@@ -146,6 +147,47 @@ TEST_P(ArchiveRoundTrip, RowsTakenMeanwhileAreNeverWrittenOverAndNothingIsRestor
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, ArchiveRoundTrip, ::testing::ValuesIn(EveryReach),
+                         ReachCaseName);
+
+// The sample's rows, made where the host is: chains of parents, transfers the items free, two
+// payment sums an item; three months of the six go and come back, many calls' worth.
+class SampleRoundTrip : public ArchiveRestoreTest, public ::testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(UseServerOf(GetParam()));
+        ASSERT_TRUE(folder.isValid());
+        const QString script =
+            firebird::HostSchema() +
+            RunProjectTool(QStringLiteral("make-sample-db"),
+                           {QStringLiteral("--rows-sql"), QStringLiteral("--items"),
+                            QStringLiteral("3000"), QStringLiteral("--transfers"),
+                            QStringLiteral("900"), QStringLiteral("--paysums"),
+                            QStringLiteral("6000"), QStringLiteral("--from"),
+                            QStringLiteral("2024-01-01"), QStringLiteral("--months"),
+                            QStringLiteral("6")});
+        const QString path = folder.filePath(QStringLiteral("sample.fdb"));
+        if (ThroughServer(GetParam())) {
+            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
+                     testserver::Password()};
+        } else {
+            firebird::CreateDatabase(path, script);
+            login = {path, QStringLiteral("SYSDBA"), QString()};
+        }
+        before = archivehost::EveryRow(login.File, false);
+    }
+};
+
+TEST_P(SampleRoundTrip, ADeletionAndItsRestoreLeaveEveryRowAsItWas) {
+    RunCancellation cancellation;
+    purge.Run(login, QDate(2024, 2, 1), QDate(2024, 4, 30), archive, cancellation);
+    EXPECT_GT(purge.Items.Deleted, 1000);
+    EXPECT_GT(purge.Transfers.Deleted, 100);
+    EXPECT_EQ(Restore(), (ArchiveRestore::Rows{purge.Items.Deleted, purge.Items.PaySums,
+                                               purge.Transfers.Deleted}));
+    EXPECT_EQ(archivehost::EveryRow(login.File, false), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, SampleRoundTrip, ::testing::ValuesIn(EveryReach),
                          ReachCaseName);
 
 class ArchiveRestoreEmbedded : public ArchiveRestoreTest {
