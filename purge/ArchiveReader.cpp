@@ -85,9 +85,9 @@ void ArchiveReader::ReadRecord() {
     }
     const qint64 format = query.FieldByName(QStringLiteral("FORMAT_VERSION")).AsLargeInt();
     if (format != DeletionArchive::FormatVersion)
-        throw Exception(NotAnArchive(path) +
-                        QStringLiteral(" Его формат %1 этой версии программы не знаком.")
-                            .arg(format));
+        throw Exception(
+            NotAnArchive(path) +
+            QStringLiteral(" Его формат %1 этой версии программы не знаком.").arg(format));
     record.When = query.FieldByName(QStringLiteral("DELETED_AT")).AsDateTime();
     record.Database = query.FieldByName(QStringLiteral("HOST_DATABASE")).AsString();
     record.Login = query.FieldByName(QStringLiteral("HOST_LOGIN")).AsString();
@@ -100,8 +100,7 @@ void ArchiveReader::ReadRecord() {
     query.Close();
 }
 
-void ArchiveReader::Walk(PurgedTable table,
-                         const std::function<void(const TIBQuery& row)>& each) {
+void ArchiveReader::Walk(PurgedTable table, const std::function<void(const TIBQuery& row)>& each) {
     const std::vector<HostColumn>& of = columns.Of(table);
     query.Close();
     query.SQL.Clear();

@@ -82,9 +82,10 @@ QString BatchStatement(const std::vector<HostColumn>& columns, const QString& ta
                 values.join(QStringLiteral(", ")) + QStringLiteral(");");
     }
     return QStringLiteral("execute block (") + parameters.join(QStringLiteral(", ")) +
-           QStringLiteral(") returns (TAKEN integer, TAKEN_IDS varchar(200) character set ASCII) as "
-                          "begin TAKEN = "
-                          "0; TAKEN_IDS = '';") +
+           QStringLiteral(
+               ") returns (TAKEN integer, TAKEN_IDS varchar(200) character set ASCII) as "
+               "begin TAKEN = "
+               "0; TAKEN_IDS = '';") +
            body + QStringLiteral(" suspend; end");
 }
 
@@ -93,9 +94,10 @@ int RowsPerCall(const TIBQuery& row, const std::vector<HostColumn>& columns, con
                 int idPlace) {
     qsizetype rowBytes = 0;
     for (int column = 0; column < row.FieldCount(); ++column)
-        rowBytes += row.Fields(column).Column().Length + 2 * static_cast<qsizetype>(sizeof(ISC_LONG));
-    int rows = static_cast<int>(std::clamp<qsizetype>(MostMessageBytes / std::max<qsizetype>(rowBytes, 1), 1,
-                                                      MostRowsPerCall));
+        rowBytes +=
+            row.Fields(column).Column().Length + 2 * static_cast<qsizetype>(sizeof(ISC_LONG));
+    int rows = static_cast<int>(std::clamp<qsizetype>(
+        MostMessageBytes / std::max<qsizetype>(rowBytes, 1), 1, MostRowsPerCall));
     while (rows > 1 &&
            BatchStatement(columns, table, idPlace, rows).toUtf8().size() > MostStatementBytes)
         rows /= 2;
@@ -201,7 +203,8 @@ void ArchiveRestore::PutBatch(const ArchiveReader& archive, PurgedTable table,
         if (of.First.size() < TakenNamed)
             of.First << id.toLongLong();
     done += static_cast<qint64>(rows.size());
-    progress.SetProgress(done, total, QStringLiteral("Восстановлено %1 из %2").arg(done).arg(total));
+    progress.SetProgress(done, total,
+                         QStringLiteral("Восстановлено %1 из %2").arg(done).arg(total));
 }
 
 TIBQuery& ArchiveRestore::Batch(const ArchiveReader& archive, PurgedTable table, int rows) {
@@ -209,8 +212,7 @@ TIBQuery& ArchiveRestore::Batch(const ArchiveReader& archive, PurgedTable table,
     if (!batch.Active()) {
         batch.SQL.Clear();
         batch.SQL.Add(BatchStatement(archive.Columns().Of(table), HostColumns::TableName(table),
-                                     archive.Columns().IndexOf(table, QStringLiteral("ID")),
-                                     rows));
+                                     archive.Columns().IndexOf(table, QStringLiteral("ID")), rows));
         batch.Prepare();
     }
     return batch;
@@ -228,7 +230,8 @@ void ArchiveRestore::RefuseTaken() const {
         QString named = ids.join(QStringLiteral(", "));
         if (of.Count > of.First.size())
             named += QStringLiteral(" и ещё %1").arg(of.Count - of.First.size());
-        tables << QStringLiteral("%1 — %2 (ID %3)").arg(TakenRowsOf(table)).arg(of.Count).arg(named);
+        tables
+            << QStringLiteral("%1 — %2 (ID %3)").arg(TakenRowsOf(table)).arg(of.Count).arg(named);
     }
     throw ERestoreCollision(QStringLiteral("Ничего не восстановлено: в базе данных уже есть "
                                            "записи с ID восстанавливаемых, а поверх них архив не "

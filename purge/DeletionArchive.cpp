@@ -202,7 +202,7 @@ void DeletionArchive::Forget(PurgedTable table, const std::vector<qint64>& ids) 
     try {
         TIBQuery& forget = Statement(QStringLiteral("execute block (FORGOTTEN type of column "
                                                     "%1.ID = ?) returns (GONE integer) as begin "
-                                                    "%2 end")
+                                                    "%2 suspend; end")
                                          .arg(name, deletes));
         for (const qint64 id : ids) {
             forget.Params(0).SetLargeInt(id);

@@ -78,7 +78,8 @@ QDateTime TField::AsDateTime() const {
     if (description.SqlType == SQL_TYPE_DATE)
         return QDateTime(AsDate(), QTime(0, 0));
     if (description.SqlType != SQL_TIMESTAMP)
-        throw EIBError(QStringLiteral("Поле %1 не является моментом времени").arg(description.Name));
+        throw EIBError(
+            QStringLiteral("Поле %1 не является моментом времени").arg(description.Name));
     ISC_TIMESTAMP stamp{};
     std::memcpy(&stamp, data.constData(), sizeof stamp);
     constexpr ISC_TIME UnitsPerMillisecond = ISC_TIME_SECONDS_PRECISION / 1000;

@@ -3,10 +3,11 @@
 // and all; items go back after the items they name as parents; a row whose ID the host holds
 // meanwhile is never written over, and the restore then changes nothing and says which; an
 // archive that is none is refused.
+#include "purge/ArchiveRestore.h"
+
 #include "platform/core/Clock.h"
 #include "platform/core/WorkProgress.h"
 #include "purge/ArchiveReader.h"
-#include "purge/ArchiveRestore.h"
 #include "purge/ERestoreCollision.h"
 #include "tests/faults/ProjectTool.h"
 #include "tests/platform/ibx/IbxConnection.h"
@@ -48,8 +49,8 @@ protected:
     void Create(Reach reach) {
         ASSERT_TRUE(UseServerOf(reach));
         ASSERT_TRUE(folder.isValid());
-        const QString script = firebird::FixtureScript(QStringLiteral("tricky")) +
-                               archivehost::ExtraColumns();
+        const QString script =
+            firebird::FixtureScript(QStringLiteral("tricky")) + archivehost::ExtraColumns();
         const QString path = folder.filePath(QStringLiteral("host.fdb"));
         if (ThroughServer(reach)) {
             login = {firebird::CreateServerDatabase(path, script), testserver::User(),
@@ -113,12 +114,11 @@ TEST_P(ArchiveRoundTrip, ADeletionAndItsRestoreLeaveEveryRowAsItWas) {
     EXPECT_EQ(Restore(), (ArchiveRestore::Rows{purge.Items.Deleted, purge.Items.PaySums,
                                                purge.Transfers.Deleted}));
     EXPECT_EQ(archivehost::EveryRow(login.File, true), before);
-    EXPECT_EQ(progress.steps,
-              (QStringList{QStringLiteral("Подключение к базе данных…"),
-                           QStringLiteral("Восстановление переводов…"),
-                           QStringLiteral("Восстановление РПО…"),
-                           QStringLiteral("Восстановление сумм платежей РПО…"),
-                           QStringLiteral("Сохранение изменений…")}));
+    EXPECT_EQ(progress.steps, (QStringList{QStringLiteral("Подключение к базе данных…"),
+                                           QStringLiteral("Восстановление переводов…"),
+                                           QStringLiteral("Восстановление РПО…"),
+                                           QStringLiteral("Восстановление сумм платежей РПО…"),
+                                           QStringLiteral("Сохранение изменений…")}));
     EXPECT_EQ(progress.last, QStringLiteral("Восстановлено 23 из 23"));
 }
 
@@ -146,8 +146,7 @@ TEST_P(ArchiveRoundTrip, RowsTakenMeanwhileAreNeverWrittenOverAndNothingIsRestor
     EXPECT_EQ(archivehost::EveryRow(login.File, true), held);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, ArchiveRoundTrip, ::testing::ValuesIn(EveryReach),
-                         ReachCaseName);
+INSTANTIATE_TEST_SUITE_P(Reaches, ArchiveRoundTrip, ::testing::ValuesIn(EveryReach), ReachCaseName);
 
 // The sample's rows, made where the host is: chains of parents, transfers the items free, two
 // payment sums an item; three months of the six go and come back, many calls' worth.
@@ -158,13 +157,12 @@ protected:
         ASSERT_TRUE(folder.isValid());
         const QString script =
             firebird::HostSchema() +
-            RunProjectTool(QStringLiteral("make-sample-db"),
-                           {QStringLiteral("--rows-sql"), QStringLiteral("--items"),
-                            QStringLiteral("3000"), QStringLiteral("--transfers"),
-                            QStringLiteral("900"), QStringLiteral("--paysums"),
-                            QStringLiteral("6000"), QStringLiteral("--from"),
-                            QStringLiteral("2024-01-01"), QStringLiteral("--months"),
-                            QStringLiteral("6")});
+            RunProjectTool(
+                QStringLiteral("make-sample-db"),
+                {QStringLiteral("--rows-sql"), QStringLiteral("--items"), QStringLiteral("3000"),
+                 QStringLiteral("--transfers"), QStringLiteral("900"), QStringLiteral("--paysums"),
+                 QStringLiteral("6000"), QStringLiteral("--from"), QStringLiteral("2024-01-01"),
+                 QStringLiteral("--months"), QStringLiteral("6")});
         const QString path = folder.filePath(QStringLiteral("sample.fdb"));
         if (ThroughServer(GetParam())) {
             login = {firebird::CreateServerDatabase(path, script), testserver::User(),
@@ -187,8 +185,7 @@ TEST_P(SampleRoundTrip, ADeletionAndItsRestoreLeaveEveryRowAsItWas) {
     EXPECT_EQ(archivehost::EveryRow(login.File, false), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reaches, SampleRoundTrip, ::testing::ValuesIn(EveryReach),
-                         ReachCaseName);
+INSTANTIATE_TEST_SUITE_P(Reaches, SampleRoundTrip, ::testing::ValuesIn(EveryReach), ReachCaseName);
 
 class ArchiveRestoreEmbedded : public ArchiveRestoreTest {
 protected:
@@ -220,8 +217,8 @@ TEST_F(ArchiveRestoreEmbedded, ItemsGoBackAfterTheirParents) {
                 archived.Add(table, values);
             }
         }
-        archived.Complete({Clock::Now(), login.File, login.Login, tricky::MainFirst,
-                           tricky::MainLast, 3, 2, 0});
+        archived.Complete(
+            {Clock::Now(), login.File, login.Login, tricky::MainFirst, tricky::MainLast, 3, 2, 0});
     }
     firebird::RunScript(login.File,
                         QStringLiteral("delete from RPOPAYSUM_VALUES where RPOID in (110, 111, "
