@@ -285,7 +285,7 @@ const ExitCase ExitCases[] = {
     {"UnknownOption", [](CommandLineExit&) { return QStringList{QStringLiteral("--frobnicate")}; },
      2, "rpo-purge: неизвестный параметр «--frobnicate»\nСправка: rpo-purge --help\n", Plain},
     {"NoAction", [](CommandLineExit&) { return MainRange; }, 2,
-     "rpo-purge: Укажите одно из двух: --count или --delete."},
+     "rpo-purge: Укажите одно из трёх: --count, --delete или --restore."},
     {"DeleteWithoutATerminalOrYes",
      [](CommandLineExit& test) {
          test.Embedded();
