@@ -90,6 +90,7 @@ QStringList SettingsFile::Load(tsys& record, Placement defaults,
     record.File = ini.ReadString(baseSection, QStringLiteral("File"), defaultDatabaseFile);
     record.Login = ini.ReadString(baseSection, QStringLiteral("Login"), defaultLogin);
     notices.append(ReadPassword(ini, owner, record));
+    record.Archive = ini.ReadString(baseSection, QStringLiteral("Archive"), QString());
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;

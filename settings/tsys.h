@@ -14,4 +14,7 @@ struct tsys {
     // The sealed password as data.ini holds it, when it could not be opened: Pass is then
     // empty, and while it stays empty the stored text is written back as it was.
     QString UnreadablePass{};
+    // The folder where each deletion leaves the archive of what it deleted; empty for none.
+    // Read, never written: it is the administrator's, as the file has it.
+    QString Archive{};
 };

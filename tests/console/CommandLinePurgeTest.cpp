@@ -691,9 +691,9 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
         EXPECT_EQ(outcome.exitCode, 0);
         for (const char* text :
              {"--count", "--delete", "--from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ", "--older-than N", "--yes",
-              "--settings ФАЙЛ", "Коды завершения:", "  0  выполнено", "  1  база данных отказала",
-              "  2  неверный вызов", "  3  остановлено сигналом SIGINT или SIGTERM",
-              "  4  база данных недоступна"})
+              "--settings ФАЙЛ", "--archive АРХИВ", "--restore АРХИВ", "Коды завершения:",
+              "  0  выполнено", "  1  база данных отказала", "  2  неверный вызов",
+              "  3  остановлено сигналом SIGINT или SIGTERM", "  4  база данных недоступна"})
             EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(text))) << text;
     }
     QProcess man;
@@ -708,9 +708,9 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
     const QString page = QString::fromUtf8(man.readAllStandardOutput());
     for (const char* text :
          {"--count", "--delete", "--from DD.MM.YYYY --to DD.MM.YYYY", "--older-than N", "--yes",
-          "--settings FILE", "EXIT STATUS", "       0      The window was closed",
-          "       1      The database refused", "       2      The arguments were refused",
-          "       3      Stopped by SIGINT or SIGTERM",
+          "--settings FILE", "--archive ARCHIVE", "--restore ARCHIVE", "Archive=", "EXIT STATUS",
+          "       0      The window was closed", "       1      The database refused",
+          "       2      The arguments were refused", "       3      Stopped by SIGINT or SIGTERM",
           "       4      The database could not be reached",
           "/usr/share/doc/rpo-purge/examples/rpo-purge.timer"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << page.toStdString();
