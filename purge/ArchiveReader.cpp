@@ -5,29 +5,26 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
 constexpr std::array<PurgedTable, 3> Tables{PurgedTable::PaySums, PurgedTable::Items,
                                             PurgedTable::Transfers};
 
-QString ColumnsOf(const std::vector<HostColumn>& columns, const QString& alias) {
+QString ColumnsOf(const std::vector<HostColumn>& columns) {
     QStringList names;
     for (const HostColumn& column : columns)
-        names << alias + column.Identifier();
+        names << column.Identifier();
     return names.join(QStringLiteral(", "));
 }
 
-// Parents before children: each item after the item its PARENT_ID names, where the archive
-// holds that one, level by level from those whose parent it does not hold.
-QString ItemsInOrder(const std::vector<HostColumn>& columns) {
-    return QStringLiteral("with recursive LEVELS as (select r.ID, 0 as DEPTH from RPO r where "
-                          "r.PARENT_ID is null or not exists (select 1 from RPO p where p.ID = "
-                          "r.PARENT_ID) union all select c.ID, l.DEPTH + 1 from LEVELS l join "
-                          "RPO c on c.PARENT_ID = l.ID) select ") +
-           ColumnsOf(columns, QStringLiteral("r.")) +
-           QStringLiteral(" from LEVELS l join RPO r on r.ID = l.ID order by l.DEPTH, r.ID");
-}
+// The items whose PARENT_ID names another item of the archive, each with its parent: by a
+// hash join, as the archive keeps no index; none where a deletion made it, which takes no item
+// that has children.
+const QString ChildrenQuery = QStringLiteral(
+    "select c.ID as CHILD, c.PARENT_ID as PARENT from RPO c join (select ID from RPO) p on p.ID "
+    "= c.PARENT_ID");
 
 QString NotAnArchive(const QString& path) {
     return QStringLiteral("Файл %1 — не архив удалённых записей этой программы.").arg(path);
@@ -100,25 +97,54 @@ void ArchiveReader::ReadRecord() {
     query.Close();
 }
 
+// One read of the table for each level of parents the archive holds, the items of that level
+// taken: a single read where no archived item is another's parent.
 void ArchiveReader::Walk(PurgedTable table, const std::function<void(const TIBQuery& row)>& each) {
-    const std::vector<HostColumn>& of = columns.Of(table);
-    query.Close();
-    query.SQL.Clear();
-    query.SQL.Add(table == PurgedTable::Items
-                      ? ItemsInOrder(of)
-                      : QStringLiteral("select ") + ColumnsOf(of, QString()) +
-                            QStringLiteral(" from ") + HostColumns::TableName(table) +
-                            QStringLiteral(" order by ID"));
-    qint64 walked = 0;
-    for (query.Open(); !query.Eof(); query.Next()) {
-        each(query);
-        ++walked;
+    const std::map<qint64, int> depths =
+        table == PurgedTable::Items ? ChildDepths() : std::map<qint64, int>();
+    int deepest = 0;
+    for (const auto& [child, depth] : depths)
+        deepest = std::max(deepest, depth);
+    const int key = columns.IndexOf(table, QStringLiteral("ID"));
+    for (int level = 0; level <= deepest; ++level) {
+        query.Close();
+        query.SQL.Clear();
+        query.SQL.Add(QStringLiteral("select ") + ColumnsOf(columns.Of(table)) +
+                      QStringLiteral(" from ") + HostColumns::TableName(table) +
+                      QStringLiteral(" order by ID"));
+        for (query.Open(); !query.Eof(); query.Next()) {
+            const auto found = depths.find(query.Fields(key).AsLargeInt());
+            if ((found == depths.end() ? 0 : found->second) == level)
+                each(query);
+        }
     }
     query.Close();
-    if (walked != Count(table))
-        throw Exception(QStringLiteral("В архиве %1 РПО ссылаются друг на друга по кругу "
-                                       "(PARENT_ID): %2 из %3 не по порядку восстановить.")
-                            .arg(path)
-                            .arg(Count(table) - walked)
-                            .arg(Count(table)));
+}
+
+// How many archived parents stand above each archived child; a circle of parents, which no
+// order could put back, is refused.
+std::map<qint64, int> ArchiveReader::ChildDepths() {
+    std::map<qint64, qint64> parents;
+    query.Close();
+    query.SQL.Clear();
+    query.SQL.Add(ChildrenQuery);
+    for (query.Open(); !query.Eof(); query.Next())
+        parents.emplace(query.FieldByName(QStringLiteral("CHILD")).AsLargeInt(),
+                        query.FieldByName(QStringLiteral("PARENT")).AsLargeInt());
+    query.Close();
+    std::map<qint64, int> depths;
+    for (const auto& [child, parent] : parents) {
+        int depth = 1;
+        for (auto above = parents.find(parent); above != parents.end();
+             above = parents.find(above->second)) {
+            if (++depth > static_cast<int>(parents.size()))
+                throw Exception(QStringLiteral("В архиве %1 РПО ссылаются друг на друга по кругу "
+                                               "(PARENT_ID, РПО %2): по порядку их не "
+                                               "восстановить.")
+                                    .arg(path)
+                                    .arg(child));
+        }
+        depths.emplace(child, depth);
+    }
+    return depths;
 }

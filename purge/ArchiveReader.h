@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <map>
 
 // A deletion's archive opened for reading with the embedded engine, in one snapshot, for as long
 // as this lives: its record, its columns (those the host had), how many rows of each table it
@@ -28,14 +29,17 @@ public:
     const HostColumns& Columns() const { return columns; }
     qint64 Count(PurgedTable table) const { return counts.at(static_cast<std::size_t>(table)); }
 
-    // Each row of `table`, as the current row of a query whose fields are the table's columns in
-    // their order: an item whose PARENT_ID names another item of the archive after that one.
-    // Throws when an item's parents go round in a circle, which would leave it out.
+    // Each row of `table` in the order of its IDs, as the current row of a query whose fields
+    // are the table's columns in their order; an item whose PARENT_ID names another item of the
+    // archive after that one. Throws, before the first row, when items name each other as
+    // parents in a circle.
     void Walk(PurgedTable table, const std::function<void(const TIBQuery& row)>& each);
 
 private:
     void Open();
     void ReadRecord();
+    // The archived items whose parent is archived too, with how many of their parents are.
+    std::map<qint64, int> ChildDepths();
 
     const QString path;
     TIBDatabase database{nullptr};

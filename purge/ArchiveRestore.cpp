@@ -22,8 +22,8 @@ constexpr std::array<PurgedTable, 3> Order{PurgedTable::Transfers, PurgedTable::
 // A call's bounds: the engine takes some 255 tables a statement (each row names its table
 // twice), a message of 64 KB and, up to Firebird 3, a statement of 64 KB.
 constexpr int MostRowsPerCall = 100;
-constexpr qsizetype MostMessageBytes = 48 * 1024;
-constexpr qsizetype MostStatementBytes = 60 * 1024;
+constexpr qsizetype MostMessageBytes = 48 * qsizetype{1024};
+constexpr qsizetype MostStatementBytes = 60 * qsizetype{1024};
 
 QString StepOf(PurgedTable table) {
     switch (table) {

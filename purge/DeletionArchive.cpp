@@ -98,7 +98,8 @@ DeletionArchive::DeletionArchive(const QString& path, HostColumns columns)
     : path(AbsolutePath(path)), columns(std::move(columns)) {
     database.DefaultTransaction = &transaction;
     transaction.DefaultDatabase = &database;
-    for (const char* option : {"concurrency", "write", "nowait"})
+    // The undo log would grow with every row; an archive that is not committed goes whole.
+    for (const char* option : {"concurrency", "write", "nowait", "no_auto_undo"})
         transaction.Params.Add(QString::fromLatin1(option));
     statement.Database = &database;
     statement.Transaction = &transaction;
@@ -215,8 +216,6 @@ void DeletionArchive::Forget(PurgedTable table, const std::vector<qint64>& ids) 
     }
 }
 
-// A restore puts items back parents first, which it finds by these; built by the commit, over
-// every row at once.
 void DeletionArchive::Complete(const DeletionRecord& record) {
     try {
         TIBQuery& insert =
@@ -236,8 +235,6 @@ void DeletionArchive::Complete(const DeletionRecord& record) {
         statement.Close();
         for (auto& each : inserts)
             each->Close();
-        Statement(QStringLiteral("create index ARCHIVED_RPO_ID on RPO (ID)")).ExecSQL();
-        Statement(QStringLiteral("create index ARCHIVED_RPO_PARENT on RPO (PARENT_ID)")).ExecSQL();
         transaction.Commit();
         database.SetConnected(false);
         SyncFile(path, O_RDONLY);

@@ -228,6 +228,26 @@ TEST_F(ArchiveRestoreEmbedded, ItemsGoBackAfterTheirParents) {
     EXPECT_EQ(archivehost::EveryRow(login.File, true), before);
 }
 
+// Made by hand: no deletion takes an item with children, let alone a circle of them.
+TEST_F(ArchiveRestoreEmbedded, ItemsThatAreEachOthersParentsAreRefusedAndNothingChanges) {
+    Purge();
+    firebird::RunScript(archive,
+                        QStringLiteral("update RPO set PARENT_ID = 142 where ID = 140;\n"
+                                       "update RPO set PARENT_ID = 143 where ID = 142;\n"
+                                       "update RPO set PARENT_ID = 140 where ID = 143;\n"));
+    const QString deleted = archivehost::EveryRow(login.File, true);
+    try {
+        Restore();
+        FAIL() << "restored a circle of parents";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message,
+                  QStringLiteral("В архиве %1 РПО ссылаются друг на друга по кругу (PARENT_ID, "
+                                 "РПО 140): по порядку их не восстановить.")
+                      .arg(archive));
+    }
+    EXPECT_EQ(archivehost::EveryRow(login.File, true), deleted);
+}
+
 TEST_F(ArchiveRestoreEmbedded, AFileThatIsNoArchiveIsRefused) {
     const QString missing = folder.filePath(QStringLiteral("missing.fdb"));
     for (const auto& [path, refusal] :
