@@ -44,7 +44,8 @@ void TIBQuery::PrepareRow(TIBTransaction& transaction) {
     row = std::make_unique<ResultRow>(TField::BlobSource{Database, &transaction});
     database = Database;
     database->QueryOpened(this);
-    client.Prepare(transaction.Handle(), statement, SQL.Text().toUtf8(), row->Descriptor());
+    preparedText = SQL.Text();
+    client.Prepare(transaction.Handle(), statement, preparedText.toUtf8(), row->Descriptor());
     if (row->FitColumns())
         client.Describe(statement, row->Descriptor());
     row->BindBuffers();
@@ -144,8 +145,10 @@ void TIBQuery::CloseSilently() noexcept {
     }
 }
 
+// The prepared statement runs where SQL still holds it and no cursor of it is open; otherwise
+// SQL as it stands now, as before a statement could be prepared.
 void TIBQuery::ExecSQL() {
-    if (Active()) {
+    if (Active() && !cursorOpen && SQL.Text() == preparedText) {
         RunPrepared([this](TIBTransaction& transaction) {
             if (row->ColumnCount() > 0)
                 throw EIBError(QStringLiteral("Запрос возвращает строки"));

@@ -52,8 +52,9 @@ public:
     // Frees the statement, prepared or open; does nothing when there is none. A failure to
     // prepare or run it frees it too.
     void Close();
-    // Runs a statement that returns no rows: the prepared one with its parameters' values, or
-    // else SQL as it is, without preparing it.
+    // Runs a statement that returns no rows: the prepared one with its parameters' values, or,
+    // where SQL has changed since or the prepared select is open, SQL as it is, without
+    // preparing it.
     void ExecSQL();
     // Runs a statement that answers with one row of `columns` integers (a singleton select, or
     // a block with RETURNS that suspends once), in one call to the server as ExecSQL does: the
@@ -94,6 +95,8 @@ private:
     // The connection the open statement belongs to, which tracks it while it is open.
     QPointer<TIBDatabase> database;
     std::unique_ptr<ResultRow> row;
+    // The text the statement was prepared from.
+    QString preparedText;
     // Described once asked for.
     std::unique_ptr<ParameterRow> input;
 };
