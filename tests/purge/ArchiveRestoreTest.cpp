@@ -46,17 +46,17 @@ private:
 
 class ArchiveRestoreTest : public ::testing::Test {
 protected:
-    void Create(Reach reach) {
+    void Create(Reach reach, firebird::Dialect dialect = firebird::Dialect::Three) {
         ASSERT_TRUE(UseServerOf(reach));
         ASSERT_TRUE(folder.isValid());
         const QString script =
             firebird::FixtureScript(QStringLiteral("tricky")) + archivehost::ExtraColumns();
         const QString path = folder.filePath(QStringLiteral("host.fdb"));
         if (ThroughServer(reach)) {
-            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
+            login = {firebird::CreateServerDatabase(path, script, dialect), testserver::User(),
                      testserver::Password()};
         } else {
-            firebird::CreateDatabase(path, script);
+            firebird::CreateDatabase(path, script, dialect);
             login = {path, QStringLiteral("SYSDBA"), QString()};
         }
         before = archivehost::EveryRow(login.File, true);
@@ -147,6 +147,24 @@ TEST_P(ArchiveRoundTrip, RowsTakenMeanwhileAreNeverWrittenOverAndNothingIsRestor
 }
 
 INSTANTIATE_TEST_SUITE_P(Reaches, ArchiveRoundTrip, ::testing::ValuesIn(EveryReach), ReachCaseName);
+
+// An older host in dialect 1, which keeps its NUMERICs of many digits as DOUBLE PRECISION and
+// its DATEs with a time of day: the archive keeps those bits as they are.
+class DialectOneRoundTrip : public ArchiveRestoreTest, public ::testing::WithParamInterface<Reach> {
+protected:
+    void SetUp() override { Create(GetParam(), firebird::Dialect::One); }
+};
+
+TEST_P(DialectOneRoundTrip, ADeletionAndItsRestoreLeaveEveryRowAsItWas) {
+    Purge();
+    ASSERT_EQ(purge.Items.Deleted, tricky::MainRpoCount);
+    EXPECT_EQ(Restore(), (ArchiveRestore::Rows{purge.Items.Deleted, purge.Items.PaySums,
+                                               purge.Transfers.Deleted}));
+    EXPECT_EQ(archivehost::EveryRow(login.File, true), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reaches, DialectOneRoundTrip, ::testing::ValuesIn(EveryReach),
+                         ReachCaseName);
 
 // The sample's rows, made where the host is: chains of parents, transfers the items free, two
 // payment sums an item; three months of the six go and come back, many calls' worth.
