@@ -51,8 +51,13 @@ void ParameterRow::Point(int index) {
     variable.sqlind = &nullIndicators[index];
 }
 
+// The library copies a value whole, as long as its type says, whatever a VARCHAR holds.
 void ParameterRow::Set(int index, Value value) {
     XSQLVAR& variable = Variable(index);
+    const qsizetype bytes =
+        value.Length + (value.SqlType == SQL_VARYING ? qsizetype{sizeof(ISC_USHORT)} : 0);
+    if (value.Data.size() < bytes)
+        value.Data.resize(bytes, '\0');
     variable.sqltype = static_cast<ISC_SHORT>(value.SqlType | 1);
     variable.sqlscale = static_cast<ISC_SHORT>(value.Scale);
     variable.sqlsubtype = static_cast<ISC_SHORT>(value.SubType);

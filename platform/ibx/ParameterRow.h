@@ -16,7 +16,8 @@ class TIBTransaction;
 class ParameterRow {
 public:
     // A value as the client library reads it: its type without the nullable bit, scale,
-    // subtype, length and bytes (for a VARCHAR its two length bytes and its text).
+    // subtype, length and bytes (for a VARCHAR its two length bytes and its text, which Set
+    // pads to the length, as the library copies the whole of it).
     struct Value {
         int SqlType = 0;
         int Scale = 0;

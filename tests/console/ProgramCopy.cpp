@@ -48,6 +48,11 @@ QProcessEnvironment ProgramCopy::Environment(const QString& language,
     environment.insert(QStringLiteral("LANG"), language);
     environment.insert(QStringLiteral("LC_ALL"), language);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // A sanitized build's program reports and checks as the suite does (tools/test-sanitized).
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char* sanitizer : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (own.contains(QLatin1String(sanitizer)))
+            environment.insert(QLatin1String(sanitizer), own.value(QLatin1String(sanitizer)));
     for (const QString& each : extra)
         environment.insert(each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1));
     return environment;

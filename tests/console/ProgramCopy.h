@@ -30,7 +30,7 @@ public:
                   const QString& password = QString()) const;
 
     // The environment a timer's service gives it, in `language`, with `extra` added
-    // ("NAME=value").
+    // ("NAME=value"), and the sanitizers' options of the test's own.
     QProcessEnvironment Environment(const QString& language = QStringLiteral("ru_RU.UTF-8"),
                                     const QStringList& extra = {}) const;
     // From now on it runs through `wrapper` (setpriv, say), which gets its command after it.
