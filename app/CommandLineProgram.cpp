@@ -2,6 +2,7 @@
 
 #include "app/TerminationRequest.h"
 #include "console/CommandLinePurge.h"
+#include "console/CommandLineRestore.h"
 #include "console/ConsoleOutput.h"
 #include "console/EUsage.h"
 #include "console/PurgeArguments.h"
@@ -12,16 +13,23 @@
 
 namespace {
 
-int RunPurge(const PurgeOrder& order, ConsoleOutput& output) {
-    CommandLinePurge* purge = nullptr;
-    TerminationRequest termination([&purge] {
-        if (purge)
-            purge->Stop();
+// The count and the deletion, or the restore of an archive.
+template <class Work> int RunWork(const PurgeOrder& order, ConsoleOutput& output) {
+    Work* work = nullptr;
+    TerminationRequest termination([&work] {
+        if (work)
+            work->Stop();
     });
     termination.ClaimFromEngine();
-    CommandLinePurge run(order, output, [&termination] { termination.ClaimFromEngine(); });
-    purge = &run;
+    Work run(order, output, [&termination] { termination.ClaimFromEngine(); });
+    work = &run;
     return static_cast<int>(run.Run());
+}
+
+int RunPurge(const PurgeOrder& order, ConsoleOutput& output) {
+    if (order.Action == PurgeAction::Restore || order.Action == PurgeAction::RestoreCount)
+        return RunWork<CommandLineRestore>(order, output);
+    return RunWork<CommandLinePurge>(order, output);
 }
 
 } // namespace

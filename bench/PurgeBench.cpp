@@ -12,7 +12,10 @@
 // an upper bound of its start-up to its first statement, without a display. Last, the six
 // months' deletion beside another client that inserts an item every 100 ms throughout, on the
 // sample and on a copy without its foreign keys (where the deletion keeps the client's writes
-// waiting): the deletion's time and the client's longest insert.
+// waiting): the deletion's time and the client's longest insert. And the six months' deletion
+// with its archive against the same loops without it, on a connection of the bench's own, the
+// archive's restore, and the memory the archiving deletion takes for a month and for six.
+#include "bench/ArchiveBench.h"
 #include "bench/BenchSupport.h"
 #include "bench/SettingsForRun.h"
 #include "bench/WindowBenchMain.h"
@@ -484,6 +487,7 @@ void Run(const Arguments& arguments) {
     const BusyFigures busy = TimeBusyDeletion(arguments.sample, arguments.work, sixMonths);
     const BusyFigures busyWithoutKeys = TimeBusyDeletion(
         WithoutForeignKeys(arguments.sample, arguments.work), arguments.work, sixMonths);
+    const ArchiveFigures archive = TimeArchive(arguments.sample, arguments.work, month, sixMonths);
     const double referenceMonth =
         arguments.reference.isEmpty()
             ? deleteMonth.program.seconds
@@ -512,6 +516,13 @@ void Run(const Arguments& arguments) {
                 static_cast<long long>(BusyWriter::WriterInterval.count()), busy.deleteSeconds,
                 busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
                 busyWithoutKeys.writerWaitSeconds);
+    std::printf(
+        "six months with their archive (%lld rows, %lld kB): %.3f s, the same loops without "
+        "it %.3f s (x%.2f); its restore %.3f s; peak memory above the start %ld kB for a "
+        "month, %ld kB for six\n",
+        static_cast<long long>(archive.rows), static_cast<long long>(archive.archiveBytes / 1024),
+        archive.archivedSeconds, archive.plainSeconds, archive.Ratio(), archive.restoreSeconds,
+        archive.monthPeakKb, archive.rangePeakKb);
     std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
     // after_read_s: after the program's two-year purge / after the limit's. cli_delete_s: the
     // month from the command line, beside delete_s, the window's; cli_start_s: a day's count
@@ -520,14 +531,18 @@ void Run(const Arguments& arguments) {
                 "cli_delete_s=%.3f day_s=%.3f scale_ratio=%.2f limit_ratio_month=%.2f "
                 "limit_ratio_6m=%.2f limit_ratio_24m=%.2f after_read_s=%.3f/%.3f "
                 "monitor_ratio=%.3f cli_start_s=%.3f busy_delete_s=%.3f busy_writer_wait_s=%.3f "
-                "busy_nokeys_delete_s=%.3f busy_nokeys_writer_wait_s=%.3f\n",
+                "busy_nokeys_delete_s=%.3f busy_nokeys_writer_wait_s=%.3f archive_delete_s=%.3f "
+                "archive_plain_s=%.3f archive_ratio=%.2f restore_s=%.3f "
+                "archive_peak_kb=%ld/%ld\n",
                 refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
                 deleteMonth.commandLine.seconds, deleteDay.program.seconds,
                 deleteMonth.program.seconds / referenceMonth, deleteMonth.LimitRatio(),
                 deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
                 deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio,
                 commandLineCount, busy.deleteSeconds, busy.writerWaitSeconds,
-                busyWithoutKeys.deleteSeconds, busyWithoutKeys.writerWaitSeconds);
+                busyWithoutKeys.deleteSeconds, busyWithoutKeys.writerWaitSeconds,
+                archive.archivedSeconds, archive.plainSeconds, archive.Ratio(),
+                archive.restoreSeconds, archive.monthPeakKb, archive.rangePeakKb);
 }
 
 } // namespace

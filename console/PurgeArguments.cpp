@@ -14,6 +14,8 @@ const QString ToOption = QStringLiteral("--to");
 const QString OlderThanOption = QStringLiteral("--older-than");
 const QString YesOption = QStringLiteral("--yes");
 const QString SettingsOption = QStringLiteral("--settings");
+const QString ArchiveOption = QStringLiteral("--archive");
+const QString RestoreOption = QStringLiteral("--restore");
 
 bool IsFlag(const QString& option) {
     return option == CountOption || option == DeleteOption || option == YesOption;
@@ -72,10 +74,37 @@ int ReadMonths(const QString& text) {
 PurgeAction ReadAction(const std::map<QString, QString>& options) {
     const bool count = options.count(CountOption) > 0;
     const bool remove = options.count(DeleteOption) > 0;
+    const bool restore = options.count(RestoreOption) > 0;
+    if (restore && !remove)
+        return count ? PurgeAction::RestoreCount : PurgeAction::Restore;
     if (count == remove)
+        throw EUsage(QStringLiteral("Укажите одно из трёх: %1, %2 или %3.")
+                         .arg(CountOption, DeleteOption, RestoreOption));
+    if (restore)
         throw EUsage(
-            QStringLiteral("Укажите одно из двух: %1 или %2.").arg(CountOption, DeleteOption));
+            QStringLiteral("%1 и %2 вместе не указываются.").arg(DeleteOption, RestoreOption));
     return count ? PurgeAction::Count : PurgeAction::Delete;
+}
+
+bool Restores(PurgeAction action) {
+    return action == PurgeAction::Restore || action == PurgeAction::RestoreCount;
+}
+
+// The archive's period is its own: a restore takes none.
+void RefuseRangeOfRestore(const std::map<QString, QString>& options) {
+    for (const QString& range : {FromOption, ToOption, OlderThanOption})
+        if (options.count(range) > 0)
+            throw EUsage(QStringLiteral("Период восстановления — период архива: %1 не "
+                                        "указывается с %2.")
+                             .arg(range, RestoreOption));
+}
+
+// A file option's value, which may not be empty.
+QString ReadFile(const std::map<QString, QString>& options, const QString& option) {
+    const QString& file = options.at(option);
+    if (file.isEmpty())
+        throw EUsage(QStringLiteral("Параметру %1 нужно значение.").arg(option));
+    return file;
 }
 
 void ReadRange(const std::map<QString, QString>& options, PurgeOrder& order) {
@@ -107,22 +136,30 @@ bool PurgeArguments::Names(const QString& option) {
 
 bool PurgeArguments::TakesValue(const QString& option) {
     return option == FromOption || option == ToOption || option == OlderThanOption ||
-           option == SettingsOption;
+           option == SettingsOption || option == ArchiveOption || option == RestoreOption;
 }
 
 PurgeOrder PurgeArguments::Parse(const QStringList& arguments) {
     const std::map<QString, QString> options = ReadOptions(arguments);
     PurgeOrder order;
     order.Action = ReadAction(options);
-    ReadRange(options, order);
-    order.Yes = options.count(YesOption) > 0;
-    if (order.Yes && order.Action != PurgeAction::Delete)
-        throw EUsage(QStringLiteral("%1 — только для %2.").arg(YesOption, DeleteOption));
-    if (options.count(SettingsOption) > 0) {
-        order.SettingsFile = options.at(SettingsOption);
-        if (order.SettingsFile.isEmpty())
-            throw EUsage(QStringLiteral("Параметру %1 нужно значение.").arg(SettingsOption));
+    if (Restores(order.Action)) {
+        RefuseRangeOfRestore(options);
+        order.ArchiveFile = ReadFile(options, RestoreOption);
+    } else {
+        ReadRange(options, order);
     }
+    order.Yes = options.count(YesOption) > 0;
+    if (order.Yes && order.Action != PurgeAction::Delete && order.Action != PurgeAction::Restore)
+        throw EUsage(
+            QStringLiteral("%1 — только для %2 и %3.").arg(YesOption, DeleteOption, RestoreOption));
+    if (options.count(ArchiveOption) > 0) {
+        if (order.Action != PurgeAction::Delete)
+            throw EUsage(QStringLiteral("%1 — только для %2.").arg(ArchiveOption, DeleteOption));
+        order.ArchiveFile = ReadFile(options, ArchiveOption);
+    }
+    if (options.count(SettingsOption) > 0)
+        order.SettingsFile = ReadFile(options, SettingsOption);
     return order;
 }
 
@@ -130,19 +167,27 @@ QString PurgeArguments::Usage() {
     return QStringLiteral(
         "Подсчёт и удаление без окна и без дисплея, как в окне:\n"
         "  rpo-purge --count ПЕРИОД [--settings ФАЙЛ]\n"
-        "  rpo-purge --delete ПЕРИОД [--yes] [--settings ФАЙЛ]\n"
+        "  rpo-purge --delete ПЕРИОД [--yes] [--archive АРХИВ] [--settings ФАЙЛ]\n"
+        "  rpo-purge --restore АРХИВ [--yes | --count] [--settings ФАЙЛ]\n"
         "\n"
         "  --count             показать, сколько РПО и переводов периода можно удалить\n"
         "  --delete            удалить их вместе с суммами платежей РПО в одной транзакции:\n"
         "                      всё или ничего\n"
+        "  --archive АРХИВ     сохранить всё удаляемое в новый файл АРХИВ (база данных\n"
+        "                      Firebird); если его не записать, не удаляется ничего\n"
+        "  --restore АРХИВ     вернуть записи из АРХИВа в базу данных, с их ID, в одной\n"
+        "                      транзакции; с --count показать, что вернётся\n"
         "  --from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ\n"
         "                      период: первый и последний день, оба включительно\n"
         "  --older-than N      период от самой ранней записи базы до последнего дня месяца,\n"
         "                      который был N месяцев назад (N от 1 до 1200)\n"
-        "  --yes               удалять, не спрашивая; без терминала обязательно\n"
+        "  --yes               удалять или восстанавливать, не спрашивая; без терминала\n"
+        "                      обязательно\n"
         "  --settings ФАЙЛ     читать настройки из ФАЙЛа, а не из data.ini программы\n"
         "\n"
         "Настройки и пароль те же, что у окна; ни даты, ни положение окна не сохраняются.\n"
+        "Ключ Archive раздела [Base] в data.ini называет папку, где каждое удаление, в окне\n"
+        "или здесь без --archive, оставляет свой архив.\n"
         "Результат выводится на стандартный вывод, ход работы и сообщения — на стандартный\n"
         "вывод ошибок. SIGINT и SIGTERM останавливают работу: удаление откатывается целиком,\n"
         "а уже начатому сохранению изменений даётся 10 секунд, после чего связь с сервером\n"
@@ -151,8 +196,10 @@ QString PurgeArguments::Usage() {
         "Коды завершения:\n"
         "  0  выполнено\n"
         "  1  база данных отказала или произошла ошибка, ничего не удалено\n"
+        "     (не восстановлено)\n"
         "  2  неверный вызов\n"
         "  3  остановлено сигналом SIGINT или SIGTERM, ничего не удалено\n"
+        "     (не восстановлено)\n"
         "  4  база данных недоступна\n"
         "  5  неизвестно, удалены ли записи: связь прервалась во время сохранения\n");
 }

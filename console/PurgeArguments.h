@@ -7,7 +7,8 @@
 #include <QStringList>
 #include <optional>
 
-enum class PurgeAction { Count, Delete };
+// Restore puts an archive's rows back; RestoreCount tells what it would put back.
+enum class PurgeAction { Count, Delete, Restore, RestoreCount };
 
 // What the command line asks the purge to do.
 struct PurgeOrder {
@@ -20,10 +21,14 @@ struct PurgeOrder {
     bool Yes = false;
     // The settings file to read instead of the window's; empty for the window's.
     QString SettingsFile;
+    // The archive a deletion writes (--archive), or a restore reads (--restore); empty for
+    // none.
+    QString ArchiveFile;
 };
 
 // The purge's options of the command line: --count or --delete, with --from and --to or
-// --older-than, --yes and --settings; "--name value" or "--name=value".
+// --older-than, --yes, --archive and --settings; or --restore with --yes or --count, and
+// --settings; "--name value" or "--name=value".
 namespace PurgeArguments {
 
 inline constexpr int MaximumMonths = 1200;

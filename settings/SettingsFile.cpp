@@ -108,6 +108,7 @@ QStringList SettingsFile::Load(tsys& record, Placement defaults,
     notices.append(ReadPassword(ini, owner, record));
     record.DefaultsNotice =
         ini.ValueExists(baseSection, fileKey) ? QString() : DefaultConnectionNotice(ini, record);
+    record.Archive = ini.ReadString(baseSection, QStringLiteral("Archive"), QString());
     record.Data1 = ReadDate(ini, QStringLiteral("Data1"));
     record.Data2 = ReadDate(ini, QStringLiteral("Data2"));
     return notices;

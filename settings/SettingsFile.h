@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-// The settings file: the main window's place in the unnamed section, the connection in
-// section Base, the dates of the pickers. Each value is read from or written to the file
-// itself, one after the other; the password is stored only protected.
+// The settings file: the main window's place in the unnamed section, the connection and the
+// archive's folder in section Base, the dates of the pickers. Each value is read from or written to
+// the file itself, one after the other; the password is stored only protected.
 class SettingsFile {
 public:
     struct Placement {
@@ -40,7 +40,8 @@ public:
     QStringList Load(tsys& record, Placement defaults,
                      const std::function<void(Placement)>& place) const;
 
-    // Writes the placement, the record's connection and the two dates, in that order; raises
+    // Writes the placement, the record's connection and the two dates, in that order (the
+    // archive's folder never: the file keeps what it holds); raises
     // EIniFileException. A password that cannot be protected is not written: the file keeps
     // the one it holds, everything else is saved, and then Exception is raised with the
     // reason. A password that could not be opened stays in the file as it is until the record

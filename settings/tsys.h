@@ -17,4 +17,7 @@ struct tsys {
     // Where data.ini names no database: why, and which one the defaults take; empty where it
     // names one. Told where the database is shown, not as a notice of its own.
     QString DefaultsNotice{};
+    // The folder where each deletion leaves the archive of what it deleted; empty for none.
+    // Read, never written: it is the administrator's, as the file has it.
+    QString Archive{};
 };

@@ -95,7 +95,9 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
         throw EIBError(LoadFailure(libraryName));
     try {
         Resolve(attachDatabase, "isc_attach_database");
+        Resolve(createDatabase, "isc_create_database");
         Resolve(detachDatabase, "isc_detach_database");
+        Resolve(dropDatabase, "isc_drop_database");
         Resolve(databaseInfo, "isc_database_info");
         Resolve(startTransaction, "isc_start_transaction");
         Resolve(commitTransaction, "isc_commit_transaction");
@@ -103,12 +105,19 @@ FbClient::FbClient(const char* name) : libraryName(QString::fromLatin1(name)) {
         Resolve(allocateStatement, "isc_dsql_allocate_statement");
         Resolve(prepare, "isc_dsql_prepare");
         Resolve(describe, "isc_dsql_describe");
+        Resolve(describeBind, "isc_dsql_describe_bind");
         Resolve(execute, "isc_dsql_execute");
         Resolve(executeSingleton, "isc_dsql_execute2");
         Resolve(fetch, "isc_dsql_fetch");
         Resolve(freeStatement, "isc_dsql_free_statement");
         Resolve(executeImmediate, "isc_dsql_execute_immediate");
         Resolve(executeImmediateReturning, "isc_dsql_exec_immed2");
+        Resolve(openBlob, "isc_open_blob2");
+        Resolve(getSegment, "isc_get_segment");
+        Resolve(createBlob, "isc_create_blob2");
+        Resolve(putSegment, "isc_put_segment");
+        Resolve(closeBlob, "isc_close_blob");
+        Resolve(cancelBlob, "isc_cancel_blob");
         Resolve(cancelOperation, "fb_cancel_operation");
         Resolve(interpret, "fb_interpret");
         Resolve(sqlCode, "isc_sqlcode");
@@ -159,9 +168,24 @@ isc_db_handle FbClient::Attach(const QByteArray& databaseName, const QByteArray&
     return database;
 }
 
+isc_db_handle FbClient::Create(const QByteArray& databaseName, const QByteArray& parameters) const {
+    StatusVector status{};
+    isc_db_handle database = 0;
+    createDatabase(status.data(), 0, databaseName.constData(), &database,
+                   static_cast<short>(parameters.size()), parameters.constData(), 0);
+    Check(status);
+    return database;
+}
+
 void FbClient::Detach(isc_db_handle& database) const {
     StatusVector status{};
     detachDatabase(status.data(), &database);
+    Check(status);
+}
+
+void FbClient::Drop(isc_db_handle& database) const {
+    StatusVector status{};
+    dropDatabase(status.data(), &database);
     Check(status);
 }
 
@@ -219,16 +243,23 @@ void FbClient::Describe(isc_stmt_handle& statement, XSQLDA* output) const {
     Check(status);
 }
 
-void FbClient::Execute(isc_tr_handle& transaction, isc_stmt_handle& statement) const {
+void FbClient::DescribeBind(isc_stmt_handle& statement, XSQLDA* input) const {
     StatusVector status{};
-    execute(status.data(), &transaction, &statement, SQLDA_VERSION1, nullptr);
+    describeBind(status.data(), &statement, SQLDA_VERSION1, input);
+    Check(status);
+}
+
+void FbClient::Execute(isc_tr_handle& transaction, isc_stmt_handle& statement,
+                       const XSQLDA* input) const {
+    StatusVector status{};
+    execute(status.data(), &transaction, &statement, SQLDA_VERSION1, input);
     Check(status);
 }
 
 bool FbClient::ExecuteSingleton(isc_tr_handle& transaction, isc_stmt_handle& statement,
-                                XSQLDA* output) const {
+                                const XSQLDA* input, XSQLDA* output) const {
     StatusVector status{};
-    executeSingleton(status.data(), &transaction, &statement, SQLDA_VERSION1, nullptr, output);
+    executeSingleton(status.data(), &transaction, &statement, SQLDA_VERSION1, input, output);
     if (status[1] == isc_stream_eof)
         return false;
     Check(status);
@@ -263,6 +294,56 @@ void FbClient::ExecuteImmediate(isc_db_handle& database, isc_tr_handle& transact
     StatusVector status{};
     executeImmediateReturning(status.data(), &database, &transaction, 0, sql.constData(),
                               SqlDialect, nullptr, output);
+    Check(status);
+}
+
+isc_blob_handle FbClient::OpenBlob(isc_db_handle& database, isc_tr_handle& transaction,
+                                   ISC_QUAD& id) const {
+    StatusVector status{};
+    isc_blob_handle blob = 0;
+    openBlob(status.data(), &database, &transaction, &blob, &id, 0, nullptr);
+    Check(status);
+    return blob;
+}
+
+// A piece longer than the buffer comes in several calls, each reporting isc_segment.
+unsigned FbClient::GetSegment(isc_blob_handle& blob, QByteArray& buffer) const {
+    StatusVector status{};
+    unsigned short length = 0;
+    const ISC_STATUS result = getSegment(status.data(), &blob, &length,
+                                         static_cast<unsigned short>(buffer.size()), buffer.data());
+    if (result == isc_segstr_eof)
+        return 0;
+    if (result != isc_segment)
+        Check(status);
+    return length;
+}
+
+isc_blob_handle FbClient::CreateBlob(isc_db_handle& database, isc_tr_handle& transaction,
+                                     ISC_QUAD& id, const QByteArray& parameters) const {
+    StatusVector status{};
+    isc_blob_handle blob = 0;
+    createBlob(status.data(), &database, &transaction, &blob, &id,
+               static_cast<short>(parameters.size()), parameters.constData());
+    Check(status);
+    return blob;
+}
+
+void FbClient::PutSegment(isc_blob_handle& blob, const char* bytes, unsigned short length) const {
+    StatusVector status{};
+    putSegment(status.data(), &blob, length, bytes);
+    Check(status);
+}
+
+void FbClient::CloseBlob(isc_blob_handle& blob) const {
+    StatusVector status{};
+    closeBlob(status.data(), &blob);
+    Check(status);
+}
+
+void FbClient::CancelBlob(isc_blob_handle& blob) const {
+    StatusVector status{};
+    cancelBlob(status.data(), &blob);
     Check(status);
 }
 

@@ -14,7 +14,7 @@ QString ColumnName(const XSQLVAR& column) {
 
 } // namespace
 
-ResultRow::ResultRow() {
+ResultRow::ResultRow(TField::BlobSource blobs) : blobs(std::move(blobs)) {
     Allocate(1);
 }
 
@@ -54,15 +54,24 @@ void ResultRow::BindBuffers() {
 TField ResultRow::FieldByName(const QString& name) const {
     const XSQLDA* da = Descriptor();
     for (int i = 0; i < da->sqld; ++i) {
-        const XSQLVAR& column = da->sqlvar[i];
-        if (ColumnName(column).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        const bool isNull = !hasRow || nullIndicators[i] < 0;
-        const int type = column.sqltype & ~1;
-        // A VARCHAR's text follows the two bytes of its length.
-        const qsizetype size = column.sqllen + (type == SQL_VARYING ? sizeof(ISC_USHORT) : 0);
-        return TField(ColumnName(column), type, column.sqlscale, QByteArray(column.sqldata, size),
-                      isNull);
+        if (ColumnName(da->sqlvar[i]).compare(name, Qt::CaseInsensitive) == 0)
+            return Field(i);
     }
     throw EIBError(QStringLiteral("Поле %1 не найдено").arg(name));
+}
+
+TField ResultRow::Field(int index) const {
+    const XSQLDA* da = Descriptor();
+    if (index < 0 || index >= da->sqld)
+        throw EIBError(QStringLiteral("Нет поля с номером %1").arg(index));
+    const XSQLVAR& column = da->sqlvar[index];
+    const int type = column.sqltype & ~1;
+    const bool isNull = !hasRow || nullIndicators[index] < 0;
+    // A VARCHAR holds its length in front of its text, and only so much of the buffer is its.
+    qsizetype size = column.sqllen;
+    if (type == SQL_VARYING && !isNull)
+        size = static_cast<qsizetype>(sizeof(ISC_USHORT)) +
+               *reinterpret_cast<const ISC_USHORT*>(column.sqldata);
+    return TField({ColumnName(column), type, column.sqlscale, column.sqlsubtype, column.sqllen},
+                  QByteArray(column.sqldata, isNull ? 0 : size), isNull, blobs);
 }

@@ -10,7 +10,8 @@
 // columns into, and the buffer one row is fetched into.
 class ResultRow {
 public:
-    ResultRow();
+    // `blobs` is where the row's blob columns are read.
+    explicit ResultRow(TField::BlobSource blobs);
 
     XSQLDA* Descriptor() { return reinterpret_cast<XSQLDA*>(descriptor.data()); }
     const XSQLDA* Descriptor() const { return reinterpret_cast<const XSQLDA*>(descriptor.data()); }
@@ -23,7 +24,10 @@ public:
     void BindBuffers();
     // Whether the last fetch delivered a row; without one every field reads as NULL.
     void SetFetched(bool fetched) { hasRow = fetched; }
+    bool Fetched() const { return hasRow; }
 
+    // The column at `index`, from 0, in the order of the select.
+    TField Field(int index) const;
     // The column called `name` in the result (its alias where it has one), compared without
     // regard to case.
     TField FieldByName(const QString& name) const;
@@ -34,5 +38,6 @@ private:
     std::vector<std::max_align_t> descriptor;
     std::vector<std::max_align_t> buffer;
     std::vector<ISC_SHORT> nullIndicators;
+    TField::BlobSource blobs;
     bool hasRow = false;
 };

@@ -43,6 +43,15 @@ QByteArray ParameterBlock(const TStrings& params) {
     return block;
 }
 
+// The creation's own items after the login's.
+QByteArray CreationBlock(const TStrings& params) {
+    QByteArray block = ParameterBlock(params);
+    block.append(static_cast<char>(isc_dpb_sql_dialect)).append('\1').append('\3');
+    block.append(static_cast<char>(isc_dpb_force_write)).append('\1').append('\0');
+    block.append(static_cast<char>(isc_dpb_no_reserve)).append('\1').append('\1');
+    return block;
+}
+
 // The value of `item` in an answer of isc_database_info: each item's code, its length in two
 // bytes (low byte first) and its value, up to isc_info_end. None when the server did not give
 // it; the lengths are checked against the bytes there are, as the answer comes from outside.
@@ -153,6 +162,31 @@ void TIBDatabase::Attach() {
     const std::scoped_lock lock(stopGuard);
     opening.reset();
     handle = attached;
+}
+
+void TIBDatabase::CreateDatabase() {
+    if (Connected())
+        throw EIBError(QStringLiteral("База данных уже подключена"));
+    if (DatabaseName.contains(QChar(0)))
+        throw EIBError(QStringLiteral("Путь к базе данных содержит нулевой символ"));
+    try {
+        SetHandle(client.Create(DatabaseName.toUtf8(), CreationBlock(Params)));
+    } catch (EIBError& error) {
+        error.DatabaseName = DatabaseName;
+        throw;
+    }
+}
+
+void TIBDatabase::DropDatabase() {
+    if (!Connected())
+        throw EIBError(QStringLiteral("База данных не подключена"));
+    info.reset();
+    CloseQueries();
+    ForEachLeft(openTransactions,
+                [](TIBTransaction& transaction) { transaction.RollbackSilently(); });
+    isc_db_handle dropped = handle;
+    client.Drop(dropped);
+    SetHandle(0);
 }
 
 // One question for all: the version must come first, where FromInfo reads it.

@@ -59,6 +59,15 @@ public:
     // unreported) and detaches; a failed detach raises EIBError and leaves the component
     // not connected all the same. Setting the current value does nothing.
     void SetConnected(bool connected);
+    // Creates the database file DatabaseName in dialect 3, owned by the user_name of Params, and
+    // opens it; an existing file is refused with EIBError, never overwritten. Its pages go to
+    // the system's cache, not straight to the disk (forced writes off), and are filled whole
+    // (no room kept for later versions of rows): whoever needs the file on the disk syncs it
+    // once closed. Not while connected.
+    void CreateDatabase();
+    // Rolls back what is open, closes the connection and removes the database's file; a
+    // failure raises EIBError and leaves the connection open.
+    void DropDatabase();
     // What the server tells of the open connection is asked once, in one question, the first
     // time one of these three is read while connected: a connection that needs none of them
     // costs no round trip for it. Read on the thread that works on the connection; a question

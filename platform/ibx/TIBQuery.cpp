@@ -41,15 +41,41 @@ void TIBQuery::Prepare() {
 
 void TIBQuery::PrepareRow(TIBTransaction& transaction) {
     const FbClient& client = FbClient::Load();
-    row = std::make_unique<ResultRow>();
+    row = std::make_unique<ResultRow>(TField::BlobSource{Database, &transaction});
     database = Database;
     database->QueryOpened(this);
-    client.Prepare(transaction.Handle(), statement, SQL.Text().toUtf8(), row->Descriptor());
-    if (row->ColumnCount() == 0)
-        throw EIBError(QStringLiteral("Запрос не возвращает строк"));
+    preparedText = SQL.Text();
+    client.Prepare(transaction.Handle(), statement, preparedText.toUtf8(), row->Descriptor());
     if (row->FitColumns())
         client.Describe(statement, row->Descriptor());
     row->BindBuffers();
+}
+
+ParameterRow& TIBQuery::Input() {
+    if (!Active())
+        Prepare();
+    if (!input) {
+        auto described = std::make_unique<ParameterRow>();
+        const FbClient& client = FbClient::Load();
+        client.DescribeBind(statement, described->Descriptor());
+        if (described->FitParameters())
+            client.DescribeBind(statement, described->Descriptor());
+        described->Reset();
+        input = std::move(described);
+    }
+    return *input;
+}
+
+const XSQLDA* TIBQuery::InputFor(TIBTransaction& transaction) {
+    if (!input)
+        return nullptr;
+    input->WriteBlobs(*Database, transaction);
+    return input->Descriptor();
+}
+
+void TIBQuery::RefuseWithoutColumns() const {
+    if (row->ColumnCount() == 0)
+        throw EIBError(QStringLiteral("Запрос не возвращает строк"));
 }
 
 template <class Run> void TIBQuery::RunPrepared(const Run& run) {
@@ -67,17 +93,34 @@ template <class Run> void TIBQuery::RunPrepared(const Run& run) {
 
 void TIBQuery::Open() {
     RunPrepared([this](TIBTransaction& transaction) {
+        RefuseWithoutColumns();
         const FbClient& client = FbClient::Load();
-        client.Execute(transaction.Handle(), statement);
+        client.Execute(transaction.Handle(), statement, InputFor(transaction));
         cursorOpen = true;
         row->SetFetched(client.Fetch(statement, row->Descriptor()));
     });
 }
 
+void TIBQuery::Next() {
+    if (!cursorOpen)
+        throw EIBError(QStringLiteral("Запрос не открыт"));
+    try {
+        row->SetFetched(row->Fetched() && FbClient::Load().Fetch(statement, row->Descriptor()));
+    } catch (const Exception&) {
+        CloseSilently();
+        throw;
+    }
+}
+
+bool TIBQuery::Eof() const {
+    return !cursorOpen || !row->Fetched();
+}
+
 void TIBQuery::OpenSingleton() {
     RunPrepared([this](TIBTransaction& transaction) {
-        row->SetFetched(
-            FbClient::Load().ExecuteSingleton(transaction.Handle(), statement, row->Descriptor()));
+        RefuseWithoutColumns();
+        row->SetFetched(FbClient::Load().ExecuteSingleton(
+            transaction.Handle(), statement, InputFor(transaction), row->Descriptor()));
     });
 }
 
@@ -88,6 +131,7 @@ void TIBQuery::Close() {
         database->QueryClosed(this);
     database = nullptr;
     row.reset();
+    input.reset();
     cursorOpen = false;
     isc_stmt_handle open = std::exchange(statement, 0);
     FbClient::Load().FreeStatement(open);
@@ -101,7 +145,17 @@ void TIBQuery::CloseSilently() noexcept {
     }
 }
 
+// The prepared statement runs where SQL still holds it and no cursor of it is open; otherwise
+// SQL as it stands now, as before a statement could be prepared.
 void TIBQuery::ExecSQL() {
+    if (Active() && !cursorOpen && SQL.Text() == preparedText) {
+        RunPrepared([this](TIBTransaction& transaction) {
+            if (row->ColumnCount() > 0)
+                throw EIBError(QStringLiteral("Запрос возвращает строки"));
+            FbClient::Load().Execute(transaction.Handle(), statement, InputFor(transaction));
+        });
+        return;
+    }
     TIBTransaction& transaction = ReadyTransaction();
     FbClient::Load().ExecuteImmediate(Database->Handle(), transaction.Handle(),
                                       SQL.Text().toUtf8());
@@ -137,4 +191,25 @@ TField TIBQuery::FieldByName(const QString& name) const {
     if (!row)
         throw EIBError(QStringLiteral("Запрос не открыт"));
     return row->FieldByName(name);
+}
+
+int TIBQuery::FieldCount() const {
+    return row ? row->ColumnCount() : 0;
+}
+
+TField TIBQuery::Fields(int index) const {
+    if (!row)
+        throw EIBError(QStringLiteral("Запрос не открыт"));
+    return row->Field(index);
+}
+
+int TIBQuery::ParamCount() {
+    return Input().Count();
+}
+
+TParam TIBQuery::Params(int index) {
+    ParameterRow& parameters = Input();
+    if (index < 0 || index >= parameters.Count())
+        throw EIBError(QStringLiteral("Нет параметра с номером %1").arg(index));
+    return {parameters, index};
 }

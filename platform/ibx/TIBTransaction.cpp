@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<const char*, char>, 9> Options{{
+constexpr std::array<std::pair<const char*, char>, 10> Options{{
     {"read_committed", isc_tpb_read_committed},
     {"rec_version", isc_tpb_rec_version},
     {"nowait", isc_tpb_nowait},
@@ -20,6 +20,7 @@ constexpr std::array<std::pair<const char*, char>, 9> Options{{
     {"read", isc_tpb_read},
     {"protected", isc_tpb_protected},
     {"shared", isc_tpb_shared},
+    {"no_auto_undo", isc_tpb_no_auto_undo},
 }};
 
 void AppendLockTimeout(QByteArray& block, const QString& line, const QString& value) {

@@ -10,7 +10,9 @@ class TIBDatabase;
 
 // A transaction on one connection. Without parameters the server's defaults apply
 // (concurrency, wait); each line of Params names one option: read_committed, rec_version,
-// nowait, wait, concurrency, write, read, lock_timeout=SECONDS, or lock_write=TABLE followed by
+// nowait, wait, concurrency, write, read, no_auto_undo (no undo log kept in memory: a rollback
+// leaves the rows it wrote for the garbage collector), lock_timeout=SECONDS, or lock_write=TABLE
+// followed by
 // protected or shared, which reserves the table (its name as the engine keeps it) for writing
 // from the start: with protected no other transaction writes it until this one ends, and the
 // start waits, as a row would, for those that have.

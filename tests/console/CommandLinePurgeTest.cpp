@@ -292,7 +292,7 @@ const ExitCase ExitCases[] = {
     {"UnknownOption", [](CommandLineExit&) { return QStringList{QStringLiteral("--frobnicate")}; },
      2, "rpo-purge: неизвестный параметр «--frobnicate»\nСправка: rpo-purge --help\n", Plain},
     {"NoAction", [](CommandLineExit&) { return MainRange; }, 2,
-     "rpo-purge: Укажите одно из двух: --count или --delete."},
+     "rpo-purge: Укажите одно из трёх: --count, --delete или --restore."},
     {"DeleteWithoutATerminalOrYes",
      [](CommandLineExit& test) {
          test.Embedded();
@@ -762,9 +762,10 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
         EXPECT_EQ(outcome.exitCode, 0);
         for (const char* text :
              {"--count", "--delete", "--from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ", "--older-than N", "--yes",
-              "--settings ФАЙЛ", "Коды завершения:", "  0  выполнено", "  1  база данных отказала",
-              "  2  неверный вызов", "  3  остановлено сигналом SIGINT или SIGTERM",
-              "  4  база данных недоступна", "  5  неизвестно, удалены ли записи"})
+              "--settings ФАЙЛ", "--archive АРХИВ", "--restore АРХИВ", "Коды завершения:",
+              "  0  выполнено", "  1  база данных отказала", "  2  неверный вызов",
+              "  3  остановлено сигналом SIGINT или SIGTERM", "  4  база данных недоступна",
+              "  5  неизвестно, удалены ли записи"})
             EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(text))) << text;
     }
     QProcess man;
@@ -779,9 +780,9 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
     const QString page = QString::fromUtf8(man.readAllStandardOutput());
     for (const char* text :
          {"--count", "--delete", "--from DD.MM.YYYY --to DD.MM.YYYY", "--older-than N", "--yes",
-          "--settings FILE", "EXIT STATUS", "       0      The window was closed",
-          "       1      The database refused", "       2      The arguments were refused",
-          "       3      Stopped by SIGINT or SIGTERM",
+          "--settings FILE", "--archive ARCHIVE", "--restore ARCHIVE", "Archive=", "EXIT STATUS",
+          "       0      The window was closed", "       1      The database refused",
+          "       2      The arguments were refused", "       3      Stopped by SIGINT or SIGTERM",
           "       4      The database could not be reached",
           "       5      Nobody can tell whether the deletion went through",
           "/usr/share/doc/rpo-purge/examples/rpo-purge.timer"})

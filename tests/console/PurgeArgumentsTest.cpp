@@ -21,6 +21,7 @@ struct GoodCase {
     std::optional<int> months;
     bool yes;
     const char* settings;
+    const char* archive = "";
 };
 
 void PrintTo(const GoodCase& good, std::ostream* out) {
@@ -38,6 +39,7 @@ TEST_P(PurgeArgumentsGood, AreRead) {
     EXPECT_EQ(order.OlderThanMonths, good.months);
     EXPECT_EQ(order.Yes, good.yes);
     EXPECT_EQ(order.SettingsFile, QString::fromUtf8(good.settings));
+    EXPECT_EQ(order.ArchiveFile, QString::fromUtf8(good.archive));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,7 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
                              "/etc/rpo-purge/data.ini"},
                     GoodCase{"--count --older-than=1", PurgeAction::Count, {}, {}, 1, false, ""},
                     GoodCase{
-                        "--count --older-than 1200", PurgeAction::Count, {}, {}, 1200, false, ""}));
+                        "--count --older-than 1200", PurgeAction::Count, {}, {}, 1200, false, ""},
+                    GoodCase{"--delete --older-than 36 --yes --archive /var/archives/a.fdb",
+                             PurgeAction::Delete,
+                             {},
+                             {},
+                             36,
+                             true,
+                             "",
+                             "/var/archives/a.fdb"},
+                    GoodCase{"--restore=a.fdb --yes --settings s.ini",
+                             PurgeAction::Restore,
+                             {},
+                             {},
+                             std::nullopt,
+                             true,
+                             "s.ini",
+                             "a.fdb"},
+                    GoodCase{"--count --restore a.fdb",
+                             PurgeAction::RestoreCount,
+                             {},
+                             {},
+                             std::nullopt,
+                             false,
+                             "",
+                             "a.fdb"}));
 
 struct BadCase {
     const char* arguments;
@@ -91,8 +117,9 @@ TEST_P(PurgeArgumentsBad, AreRefusedSayingWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, PurgeArgumentsBad,
     testing::Values(
-        BadCase{"", "Укажите одно из двух: --count или --delete."},
-        BadCase{"--count --delete --older-than 3", "Укажите одно из двух: --count или --delete."},
+        BadCase{"", "Укажите одно из трёх: --count, --delete или --restore."},
+        BadCase{"--count --delete --older-than 3",
+                "Укажите одно из трёх: --count, --delete или --restore."},
         BadCase{"--count", "Укажите период: --from и --to или --older-than."},
         BadCase{"--count --from 01.01.2013", "Укажите период: --from и --to или --older-than."},
         BadCase{"--count --from 01.01.2013 --to 31.01.2013 --older-than 3",
@@ -115,7 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--count --older-than 3 --settings=", "Параметру --settings нужно значение."},
         BadCase{"--count --older-than 3 --older-than 4", "Параметр --older-than указан дважды."},
         BadCase{"--count=yes --older-than 3", "Параметр --count не принимает значения."},
-        BadCase{"--count --older-than 3 --yes", "--yes — только для --delete."},
+        BadCase{"--count --older-than 3 --yes", "--yes — только для --delete и --restore."},
+        BadCase{"--restore a.fdb --count --yes", "--yes — только для --delete и --restore."},
+        BadCase{"--restore a.fdb --delete", "--delete и --restore вместе не указываются."},
+        BadCase{"--restore a.fdb --from 01.01.2013 --to 31.01.2013",
+                "Период восстановления — период архива: --from не указывается с --restore."},
+        BadCase{"--restore a.fdb --older-than 3",
+                "Период восстановления — период архива: --older-than не указывается с "
+                "--restore."},
+        BadCase{"--restore", "Параметру --restore нужно значение."},
+        BadCase{"--restore=", "Параметру --restore нужно значение."},
+        BadCase{"--count --older-than 3 --archive a.fdb", "--archive — только для --delete."},
+        BadCase{"--restore a.fdb --archive b.fdb", "--archive — только для --delete."},
+        BadCase{"--delete --older-than 3 --archive=", "Параметру --archive нужно значение."},
         BadCase{"--count --older-than 3 --frobnicate", "Неизвестный параметр: --frobnicate."},
         BadCase{"--count --older-than 3 -y", "Лишний аргумент: -y."},
         BadCase{"--count --older-than 3 now", "Лишний аргумент: now."}));

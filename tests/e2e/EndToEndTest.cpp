@@ -437,9 +437,11 @@ TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
     // The notice, which carries the main window's title, comes before the window.
     const unsigned long told = Start();
     ASSERT_NE(told, 0u) << "nothing was shown";
-    // Read whole, the file alone would take 200 MB, and many seconds.
+    // Read whole, the file alone would take 200 MB, and many seconds. A sanitized build's
+    // program takes some 100 MB to start, its instrumented code mostly (some 30 MB in a release
+    // build).
     EXPECT_LT(took.elapsed(), 5000);
-    EXPECT_LT(PeakMemoryKb(process.processId()), 100 * 1024);
+    EXPECT_LT(PeakMemoryKb(process.processId()), 150 * 1024);
     ASSERT_NO_FATAL_FAILURE(TerminateWithinSeconds());
     const QFileInfo after(Ini());
     EXPECT_EQ(after.size(), before.size());

@@ -116,6 +116,23 @@ TEST_F(SettingsFileTest, SavedValuesLoadAsTheyWere) {
     }
 }
 
+// The administrator's choice: a save leaves the line as the file has it, or has none.
+TEST_F(SettingsFileTest, TheArchiveFolderIsReadAndNeverWritten) {
+    for (const QByteArray& file : {QByteArray("[Base]\nFile=db.ib\nArchive=/var/lib/архивы\n"),
+                                   QByteArray("[Base]\nFile=db.ib\n")}) {
+        testfiles::Write(IniPath(), file);
+        tsys record;
+        SettingsFile(IniPath()).Load(record, {}, [](SettingsFile::Placement) {});
+        EXPECT_EQ(record.Archive,
+                  file.contains("Archive") ? QStringLiteral("/var/lib/архивы") : QString());
+        record.Archive = QStringLiteral("/elsewhere");
+        SettingsFile(IniPath()).Save({}, record, QDate(2013, 1, 1), QDate(2013, 1, 31));
+        const QByteArray saved = testfiles::Read(IniPath());
+        EXPECT_EQ(saved.contains("Archive=/var/lib/архивы\n"), file.contains("Archive"));
+        EXPECT_FALSE(saved.contains("elsewhere")) << saved.toStdString();
+    }
+}
+
 TEST_F(SettingsFileTest, PlainPasswordIsTakenAsItStandsASealedOneNever) {
     const QString valid = TDataProtection(KeyPath()).Protect("masterkey");
     QByteArray tampered = QByteArray::fromBase64(valid.mid(5).toLatin1());

@@ -169,6 +169,10 @@ QList<qint64> QueryIntegers(const QString& database, const QString& select) {
     return values;
 }
 
+QString QueryRows(const QString& database, const QString& select) {
+    return RunIsql(database, QStringLiteral("set list on;\n") + Statement(select));
+}
+
 void CopyDatabase(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.copy(to))

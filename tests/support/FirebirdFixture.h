@@ -46,6 +46,10 @@ qint64 QueryInteger(const QString& database, const QString& select);
 // The integers of a one-column `select`, in the order the statement returns them.
 QList<qint64> QueryIntegers(const QString& database, const QString& select);
 
+// What isql-fb prints for `select`, a column per line (set list on): the same rows print the
+// same, text of the character set OCTETS in hexadecimal.
+QString QueryRows(const QString& database, const QString& select);
+
 // Copies a database file that no connection holds open.
 void CopyDatabase(const QString& from, const QString& to);
 

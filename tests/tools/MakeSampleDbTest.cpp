@@ -165,6 +165,22 @@ TEST_F(MakeSampleDbTest, SameArgumentsMakeTheSameRows) {
     }
 }
 
+// The rows alone, for a database made elsewhere, are the rows the tool makes.
+TEST_F(MakeSampleDbTest, TheRowsStatementsMakeTheSameRows) {
+    const QString made = Make("made.fdb");
+    const ToolRun rows = MakeSampleDb(QStringList{"--rows-sql"} + SmallSample);
+    ASSERT_EQ(rows.exitCode, 0) << rows.output.toStdString();
+    const QString elsewhere = directory.filePath("elsewhere.fdb");
+    firebird::CreateDatabase(elsewhere, firebird::HostSchema() + rows.output);
+    for (const auto& [table, columns] :
+         {std::pair{"RPO", RpoColumns}, std::pair{"REMITTANCE", RemittanceColumns},
+          std::pair{"RPOPAYSUM_VALUES", PaySumColumns}}) {
+        EXPECT_EQ(Fingerprint(elsewhere, table, columns), Fingerprint(made, table, columns))
+            << table;
+    }
+    EXPECT_NE(MakeSampleDb({"--rows-sql", made}).exitCode, 0);
+}
+
 TEST_F(MakeSampleDbTest, ReplacesAnExistingFileOnlyWhenForced) {
     const QString path = Make("sample.fdb");
 

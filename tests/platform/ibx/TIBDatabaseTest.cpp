@@ -2,10 +2,14 @@
 // transaction and queries, the engine's error texts, and that no attachment is left behind.
 #include "platform/ibx/EIBError.h"
 #include "tests/platform/ibx/IbxConnection.h"
+#include "tests/support/FirebirdFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -40,6 +44,60 @@ TEST(TIBDatabase, OpensALocalPathWithTheEmbeddedEngineAndCloses) {
     connection.Database.SetConnected(false);
     EXPECT_FALSE(connection.Database.Connected());
     EXPECT_EQ(items.ItemCountByIsql(), ItemsDatabase::ItemCount);
+}
+
+// A new file in dialect 3, its pages written through the system's cache and filled whole; the
+// engine's own, as isql-fb reads it once closed; dropped, it is gone.
+TEST(TIBDatabase, CreatesANewFileAndDropsIt) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("new.fdb"));
+    IbxConnection connection;
+    connection.Database.DatabaseName = path;
+    connection.Database.Params.Add(QStringLiteral("user_name=SYSDBA"));
+    connection.Database.CreateDatabase();
+    ASSERT_TRUE(connection.Database.Connected());
+    EXPECT_THROW(connection.Database.CreateDatabase(), EIBError);
+    connection.Execute(QStringLiteral("create table items (id bigint)"));
+    connection.Transaction.Commit();
+    connection.Execute(QStringLiteral("insert into items values (5000000000)"));
+    connection.Transaction.Commit();
+    connection.Database.SetConnected(false);
+    EXPECT_EQ(firebird::QueryRows(path, QStringLiteral("select MON$SQL_DIALECT, MON$FORCED_WRITES, "
+                                                       "MON$RESERVE_SPACE, (select max(id) from "
+                                                       "items) as ID from MON$DATABASE"))
+                  .trimmed(),
+              QStringLiteral("MON$SQL_DIALECT                 3\n"
+                             "MON$FORCED_WRITES               0\n"
+                             "MON$RESERVE_SPACE               0\n"
+                             "ID                              5000000000"));
+    connection.Open(path);
+    connection.Integer(QString::fromLatin1(CountUserAttachments));
+    connection.Database.DropDatabase();
+    EXPECT_FALSE(connection.Database.Connected());
+    EXPECT_FALSE(connection.Transaction.InTransaction());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// The engine refuses to create over a file, whatever it holds.
+TEST(TIBDatabase, AnExistingFileIsNeverCreatedOver) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("taken.fdb"));
+    QFile taken(path);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("not a database");
+    taken.close();
+    IbxConnection connection;
+    connection.Database.DatabaseName = path;
+    try {
+        connection.Database.CreateDatabase();
+        FAIL() << "created over " << path.toStdString();
+    } catch (const EIBError& error) {
+        EXPECT_EQ(error.OsError, EEXIST) << error.Message.toStdString();
+        EXPECT_EQ(error.DatabaseName, path);
+    }
+    EXPECT_FALSE(connection.Database.Connected());
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("not a database"));
 }
 
 TEST(TIBDatabase, ANameWithAZeroCharacterIsRefusedRatherThanCutShort) {
