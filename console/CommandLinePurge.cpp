@@ -16,6 +16,7 @@
 #include "settings/SettingsLocation.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
@@ -85,7 +86,8 @@ ExitStatus CommandLinePurge::RunOrder() {
     if (order.Action == PurgeAction::Delete && !order.Yes && isatty(STDIN_FILENO) != 1)
         throw EUsage(QStringLiteral("Без терминала подтвердить удаление некому: добавьте --yes, "
                                     "чтобы удалять без вопроса."));
-    const DatabaseLogin login = ReadSettings();
+    const tsys settings = ReadSettings();
+    const DatabaseLogin login{settings.File, settings.Login, settings.Pass};
     purge.emplace(database, transaction, query, login);
     std::optional<PurgeLock> lock;
     if (order.Action == PurgeAction::Delete)
@@ -93,6 +95,12 @@ ExitStatus CommandLinePurge::RunOrder() {
     const std::optional<Range> range = ResolveRange();
     if (!range)
         return NothingOlder(LastDayMonthsBefore(Clock::Today(), *order.OlderThanMonths));
+    // The archive the order names, else one in the folder the settings name.
+    if (!order.ArchiveFile.isEmpty())
+        purge->ArchiveInto(order.ArchiveFile);
+    else if (!settings.Archive.isEmpty())
+        purge->ArchiveInto(DeletionArchive::PathInFolder(
+            settings.Archive, QDateTime::currentDateTime(), range->First, range->Last));
     if (order.Action == PurgeAction::Count) {
         output.Result(CountsOf(Count(*range)));
         return ExitStatus::Done;
@@ -102,7 +110,7 @@ ExitStatus CommandLinePurge::RunOrder() {
 
 // The window's file as the window reads it (the administrator's defaults without their sealed
 // password), or the file named, as the user's own.
-DatabaseLogin CommandLinePurge::ReadSettings() const {
+tsys CommandLinePurge::ReadSettings() const {
     const QString& named = order.SettingsFile;
     if (!named.isEmpty() && (!QFileInfo(named).isFile() || !QFileInfo(named).isReadable()))
         throw EUsage(QStringLiteral("Файл настроек %1 не найден или недоступен.").arg(named));
@@ -114,7 +122,7 @@ DatabaseLogin CommandLinePurge::ReadSettings() const {
         output.Message(notice);
     if (!settings.DefaultsNotice.isEmpty())
         output.Message(settings.DefaultsNotice);
-    return {settings.File, settings.Login, settings.Pass};
+    return settings;
 }
 
 // The range the order names; an age's is found on the connection the order then works on.

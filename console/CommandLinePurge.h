@@ -8,6 +8,7 @@
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/DatabaseLogin.h"
 #include "purge/RangePurge.h"
+#include "settings/tsys.h"
 
 #include <functional>
 #include <optional>
@@ -42,7 +43,7 @@ private:
     struct StoppedRun {};
 
     ExitStatus RunOrder();
-    DatabaseLogin ReadSettings() const;
+    tsys ReadSettings() const;
     // The range the order names; none when an age goes back before every record.
     std::optional<Range> ResolveRange();
     static void ThrowIfNotOpened(const RangePurge::PartialCounts& counted);

@@ -19,6 +19,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsLocation.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -437,6 +438,11 @@ void TForm1::DeleteRange() {
 bool TForm1::RunDeletion(RangePurge& purge, const QDate& first, const QDate& last,
                          RangePurge::Deletion& deletion) {
     const RangePurge::Counts named{RpoCount, RemittanceCount};
+    // Each deletion its own archive, in the folder the settings name, by its time and range.
+    purge.ArchiveInto(Settings->Archive.isEmpty()
+                          ? QString()
+                          : DeletionArchive::PathInFolder(
+                                Settings->Archive, QDateTime::currentDateTime(), first, last));
     try {
         return RunStoppable(this, *IBDatabase1, CommitRefusalText(),
                             [&](RunCancellation& cancellation, TBackgroundRun& run) {

@@ -95,7 +95,11 @@ QString DeletionReport::Collection() const {
 
 QStringList DeletionReport::Notes() const {
     QStringList notes;
-    for (const QString& note : {Kept(), Orphans(), FreedNow(), Collection()})
+    const QString archived =
+        deletion.Archive.isEmpty()
+            ? QString()
+            : QStringLiteral("Удалённые записи сохранены в архиве %1.").arg(deletion.Archive);
+    for (const QString& note : {archived, Kept(), Orphans(), FreedNow(), Collection()})
         if (!note.isEmpty())
             notes << note;
     if (!remaining && deletion.CountFailed)

@@ -34,10 +34,10 @@ qint64 Beyond(qint64 deleted, qint64 expected) {
 
 } // namespace
 
-void DeletionSteps::Begin(const PurgeStatement& statement) {
+void DeletionSteps::Begin(const PurgeStatement& statement, const QString& step) {
     const std::scoped_lock lock(guard);
     running = true;
-    progress.SetStep(StepOf(statement.Tables.back()));
+    progress.SetStep(step.isEmpty() ? StepOf(statement.Tables.back()) : step);
 }
 
 void DeletionSteps::Read(const DeletedRows& deleted) {

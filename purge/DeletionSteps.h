@@ -25,8 +25,9 @@ public:
 
     DeletionSteps(WorkProgress& progress, Rows expected) : progress(progress), expected(expected) {}
 
-    // The statement that runs now; any thread, as the progress takes either.
-    void Begin(const PurgeStatement& statement);
+    // The statement that runs now, named as `step` where it is given; any thread, as the
+    // progress takes either.
+    void Begin(const PurgeStatement& statement, const QString& step = QString());
     // On the monitor's thread; a reading after End() changes nothing.
     void Read(const DeletedRows& deleted);
     // The deletes are over and removed `deleted`, which is what the progress ends on.

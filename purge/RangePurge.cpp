@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "purge/AbandonedRunGuard.h"
+#include "purge/ArchivingDeletion.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/DeletionSteps.h"
@@ -252,15 +253,27 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
         }
     }
     const PurgeForm form = begun->Form;
-    Deletes deletes = RunDeletes(first, last, form, steps, cancellation);
+    const std::optional<HostColumns> columns = ArchivedColumns(form);
+    std::optional<DeletionArchive> archive;
+    if (columns)
+        archive.emplace(archivePath, *columns);
+    Deletes deletes =
+        archive ? RunArchivingDeletes(first, last, *columns, *archive, steps, cancellation)
+                : RunDeletes(first, last, form, steps, cancellation);
     // No reading may come after the last word.
     monitor.reset();
     Deletion& deletion = deletes.Told;
     if (deletion.Deleted)
         steps.End({deletion.Deleted->Items, deletion.Deleted->Transfers});
     cancellation.Check();
+    if (archive) {
+        archive->Complete({QDateTime::currentDateTime(), login.File, login.Login, first, last,
+                           deletion.Deleted->Items, deletion.DeletedPaySums,
+                           deletion.Deleted->Transfers});
+        deletion.Archive = archive->Path();
+    }
     progress.SetStep(CommitStep);
-    Commit(cancellation);
+    Commit(cancellation, archive ? &*archive : nullptr);
     guard.Finish();
     CountCommitted(first, last, cancellation, progress, deletes, deletion);
     GarbageCollection collection(database);
@@ -358,10 +371,47 @@ RangePurge::Deletes RangePurge::RunDeletes(const QDate& first, const QDate& last
     return deletes;
 }
 
-// A commit the server refused leaves the transaction to roll back; one whose answer the
-// connection lost may have been carried out or not, whatever the rollback after it reports
-// (the client library takes one over a lost connection for done).
-void RangePurge::Commit(RunCancellation& cancellation) {
+// The archive is made in the deletion's own snapshot, from the host's columns as it holds them:
+// the separate deletes of an older server hand no rows over, so they cannot archive.
+std::optional<HostColumns> RangePurge::ArchivedColumns(PurgeForm form) {
+    if (archivePath.isEmpty())
+        return std::nullopt;
+    if (form != PurgeForm::OneItemLoop)
+        throw Exception(QStringLiteral("Архив удаляемых записей не записан: сервер базы данных "
+                                       "старше Firebird 2.5 не передаёт удаляемые записи. Удалите "
+                                       "без архива или через сервер новее."));
+    return HostColumns::Read(query);
+}
+
+RangePurge::Deletes RangePurge::RunArchivingDeletes(const QDate& first, const QDate& last,
+                                                    const HostColumns& columns,
+                                                    DeletionArchive& archive, DeletionSteps& steps,
+                                                    const RunCancellation& cancellation) {
+    const ArchivingDeletion loops(first, last, columns);
+    const std::vector<PurgeStatement> statements =
+        PurgeStatements(first, last, PurgeForm::OneItemLoop);
+    const auto archived = [&cancellation](qint64) { cancellation.Check(); };
+    Deletes deletes;
+    steps.Begin(statements.front(), ArchivingDeletion::Step);
+    cancellation.Check();
+    const ArchivingDeletion::Figures items = loops.DeleteItems(query, archive, archived);
+    steps.Begin(statements.back(), ArchivingDeletion::Step);
+    cancellation.Check();
+    const ArchivingDeletion::Figures transfers = loops.DeleteTransfers(query, archive, archived);
+    deletes.Told.Deleted =
+        Counts{static_cast<int>(items.Deleted), static_cast<int>(transfers.Deleted)};
+    deletes.Told.Kept = {static_cast<int>(items.Kept), static_cast<int>(transfers.Kept)};
+    deletes.Told.DeletedPaySums = static_cast<int>(items.PaySums);
+    deletes.Items.Take({items.Lowest, items.Highest});
+    deletes.Transfers.Take({transfers.Lowest, transfers.Highest});
+    return deletes;
+}
+
+// A commit the server refused leaves the transaction to roll back, and an archive of what did
+// not go is taken back; one whose answer the connection lost may have been carried out or not,
+// whatever the rollback after it reports (the client library takes one over a lost connection
+// for done), and its archive stays, which the message names.
+void RangePurge::Commit(RunCancellation& cancellation, DeletionArchive* archive) {
     cancellation.BeginCommit();
     try {
         transaction.Commit();
@@ -372,8 +422,14 @@ void RangePurge::Commit(RunCancellation& cancellation) {
         } catch (const Exception&) {
             rolledBack = false;
         }
-        if (!rolledBack || DatabaseUnreachable(failure) || cancellation.GaveUpTheCommit())
-            throw EDeletionInDoubt(failure.Message, cancellation.GaveUpTheCommit());
+        if (!rolledBack || DatabaseUnreachable(failure) || cancellation.GaveUpTheCommit()) {
+            const QString archived =
+                archive ? QStringLiteral("Архив удаляемых записей: %1\n\n").arg(archive->Path())
+                        : QString();
+            throw EDeletionInDoubt(archived + failure.Message, cancellation.GaveUpTheCommit());
+        }
+        if (archive)
+            archive->Withdraw();
         throw;
     }
     cancellation.EndCommit();

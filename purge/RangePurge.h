@@ -5,6 +5,7 @@
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
 #include "purge/DatabaseLogin.h"
+#include "purge/DeletionArchive.h"
 #include "purge/DeletionSnapshot.h"
 #include "purge/GarbageCollection.h"
 #include "purge/LeftReferences.h"
@@ -68,6 +69,8 @@ public:
         // What became of collecting the old versions it left, and who kept them alive.
         GarbageCollection::Outcome Collection = GarbageCollection::Outcome::Collected;
         QString CollectionHolder;
+        // Where the deleted rows were archived; empty without an archive.
+        QString Archive;
     };
 
     // Wires the components to each other, the transaction with the purge's parameters.
@@ -99,6 +102,10 @@ public:
     // opened.
     bool CountForDeletion(const QDate& first, const QDate& last, RunCancellation& cancellation,
                           WorkProgress& progress, PartialCounts& counted);
+    // From now on each deletion first writes every row it deletes into a new archive at
+    // `path` (DeletionArchive), complete and on the disk before its commit; one that cannot be
+    // written deletes nothing. An empty path writes none.
+    void ArchiveInto(const QString& path) { archivePath = path; }
     // The embedded engine keeps every other program from a file it has open: while the user
     // takes his time to answer, the deletion's connection to it is closed again. Through a
     // server it stays. Never throws.
@@ -148,7 +155,13 @@ private:
     void StartPurgeTransaction(const QStringList& reserved, WorkProgress& progress);
     Deletes RunDeletes(const QDate& first, const QDate& last, PurgeForm form, DeletionSteps& steps,
                        const RunCancellation& cancellation);
-    void Commit(RunCancellation& cancellation);
+    // The same into the archive, the two loops in the form that hands every deleted row over.
+    Deletes RunArchivingDeletes(const QDate& first, const QDate& last, const HostColumns& columns,
+                                DeletionArchive& archive, DeletionSteps& steps,
+                                const RunCancellation& cancellation);
+    // The host's columns, where the deletion is to be archived.
+    std::optional<HostColumns> ArchivedColumns(PurgeForm form);
+    void Commit(RunCancellation& cancellation, DeletionArchive* archive);
     void CountCommitted(const QDate& first, const QDate& last, const RunCancellation& cancellation,
                         WorkProgress& progress, const Deletes& deletes, Deletion& deletion);
 
@@ -162,4 +175,5 @@ private:
     std::optional<BegunDeletion> begun;
     // The last step left the connection and its transaction open for the next.
     bool leftOpen = false;
+    QString archivePath;
 };

@@ -350,6 +350,34 @@ TEST_F(MainWindow, YesDeletesExactlyTheSelectedRowsAndRefreshes) {
               (QList<qint64>{120, 130, 131, 141, 144, 152, 154}));
 }
 
+// With an archive folder in the settings, the deletion leaves its archive there and the box
+// says where; the archive holds what went, and no more.
+TEST_F(MainWindow, TheSettingsArchiveFolderTakesTheDeletionsArchiveAndTheBoxNamesIt) {
+    const QString database = TrickyDatabase();
+    WriteIniFor(database);
+    const QString folder = dir.filePath(QStringLiteral("archives"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteIni(ReadIni() + QStringLiteral("Archive=%1\n").arg(folder));
+    CreateWindows();
+    AnswerMessageBox(QMessageBox::Yes);
+    const auto result = AnswerMessageBox(QMessageBox::Ok);
+    QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(TableRows::Of(database), TableRows::MainSurvivors());
+    const QStringList archives = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(archives.size(), 1) << archives.join(' ').toStdString();
+    const QString archive = QDir(folder).filePath(archives.front());
+    EXPECT_TRUE(result->Text.contains(
+        QStringLiteral("\nУдалённые записи сохранены в архиве %1.\n").arg(archive)))
+        << result->Text.toStdString();
+    EXPECT_EQ(QueryIntegers(archive, QStringLiteral("select ID from RPO order by ID")),
+              (QList<qint64>{112, 121, 140, 142, 143, 150, 151, 153, 160, 171}));
+    EXPECT_EQ(QueryIntegers(archive, QStringLiteral("select ID from REMITTANCE order by ID")),
+              (QList<qint64>{1, 3, 4, 5}));
+    // Saved at the close, the settings file keeps the administrator's line as it was.
+    form1->close();
+    EXPECT_TRUE(ReadIni().contains(QStringLiteral("Archive=%1\n").arg(folder))) << ReadIni();
+}
+
 TEST_F(MainWindow, AFailingDeleteRollsBackTheWholeRunAndTheNextActionWorks) {
     const QString database = TrickyDatabase();
     // The third delete fails after the first two have run in the same transaction.
