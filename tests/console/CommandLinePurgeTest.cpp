@@ -762,10 +762,10 @@ TEST_F(CommandLine, HelpAndTheManualNameTheOptionsAndTheExitCodes) {
         EXPECT_EQ(outcome.exitCode, 0);
         for (const char* text :
              {"--count", "--delete", "--from ДД.ММ.ГГГГ --to ДД.ММ.ГГГГ", "--older-than N", "--yes",
-              "--settings ФАЙЛ", "--archive АРХИВ", "--restore АРХИВ", "Коды завершения:",
-              "  0  выполнено", "  1  база данных отказала", "  2  неверный вызов",
-              "  3  остановлено сигналом SIGINT или SIGTERM", "  4  база данных недоступна",
-              "  5  неизвестно, удалены ли записи"})
+              "--settings ФАЙЛ", "--archive АРХИВ", "--restore АРХИВ",
+              "Коды завершения:", "  0  выполнено", "  1  база данных отказала",
+              "  2  неверный вызов", "  3  остановлено сигналом SIGINT или SIGTERM",
+              "  4  база данных недоступна", "  5  неизвестно, удалены ли записи"})
             EXPECT_TRUE(outcome.out.contains(QString::fromUtf8(text))) << text;
     }
     QProcess man;
