@@ -2,8 +2,9 @@
 // server: for each thing the other client may do in the middle of a deletion, on a host with its
 // own foreign keys and on one without. The program's deletion runs on one side; on the other,
 // a connection of the test's writes while the items' loop waits at a gate the test holds, or
-// keeps a write uncommitted for a while. Each case checks that no row refers to a deleted one,
-// which selected rows stayed, what the deletion reports, and how long the other client waited.
+// keeps a write uncommitted until the deletion tells that it waits. Each case checks that no row
+// refers to a deleted one, which selected rows stayed, what the deletion reports, and whether
+// the other client waited for the deletion, by which came first.
 #include "platform/core/WorkProgress.h"
 #include "platform/ibx/EIBError.h"
 #include "purge/DeletionSteps.h"
@@ -59,15 +60,14 @@ public:
                                         [&](const auto& each) { return each.first == step; });
         return found == steps.end() ? std::nullopt : std::optional(found->second);
     }
-    // How long `step` stood before the next one came.
-    std::chrono::milliseconds Lasted(const QString& step) const {
+    // When the step after `step` came, if one did.
+    std::optional<Clock::time_point> Ended(const QString& step) const {
         const std::scoped_lock lock(guard);
         const auto found = std::find_if(steps.begin(), steps.end(),
                                         [&](const auto& each) { return each.first == step; });
         if (found == steps.end() || found + 1 == steps.end())
-            return std::chrono::milliseconds(0);
-        return std::chrono::duration_cast<std::chrono::milliseconds>((found + 1)->second -
-                                                                     found->second);
+            return std::nullopt;
+        return (found + 1)->second;
     }
     QStringList Lines() const {
         const std::scoped_lock lock(guard);
@@ -92,7 +92,6 @@ void PrintTo(Outcome outcome, std::ostream* out) {
 
 struct Written {
     Outcome outcome;
-    qint64 waitedMs;
     Clock::time_point ended;
 };
 
@@ -108,23 +107,20 @@ public:
 
     // Writes, then commits if `target` (a count "as n") still finds the row it refers to.
     Written Write(const QString& statement, const QString& target) {
-        QElapsedTimer timer;
-        timer.start();
         try {
             connection.Execute(statement);
         } catch (const EIBError&) {
-            const qint64 waited = timer.elapsed();
+            const Clock::time_point ended = Clock::now();
             connection.Transaction.Rollback();
-            return {Outcome::Refused, waited, Clock::now()};
+            return {Outcome::Refused, ended};
         }
-        const qint64 waited = timer.elapsed();
         const Clock::time_point ended = Clock::now();
         if (connection.Integer(target) == 0) {
             connection.Transaction.Rollback();
-            return {Outcome::TargetGone, waited, ended};
+            return {Outcome::TargetGone, ended};
         }
         connection.Transaction.Commit();
-        return {Outcome::Committed, waited, ended};
+        return {Outcome::Committed, ended};
     }
 
     IbxConnection connection;
@@ -187,13 +183,43 @@ protected:
             "MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID "
             "<> "
             "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
+        // A bound far beyond what the items before the gate take on a busy machine.
         QElapsedTimer timer;
         timer.start();
         while (watcher.Integer(deletes) < concurrent::GateItem) {
             watcher.Transaction.Commit();
-            ASSERT_LT(timer.elapsed(), 20000) << "the deletion never reached the gate";
+            ASSERT_LT(timer.elapsed(), 120'000) << "the deletion never reached the gate";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    // Whether the server shows `statement` running before `write`, which runs it, has ended.
+    bool SeenRunning(const QString& statement, const std::future<Written>& write) const {
+        IbxConnection watcher;
+        watcher.Open(database, testserver::User(), testserver::Password());
+        QString quoted = statement;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        const QString running =
+            QStringLiteral("select count(*) as n from MON$STATEMENTS where MON$STATE = 1 and "
+                           "MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SQL_TEXT starting "
+                           "with '%1'")
+                .arg(quoted);
+        while (write.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout) {
+            const bool runs = watcher.Integer(running) > 0;
+            watcher.Transaction.Commit();
+            if (runs)
+                return true;
+        }
+        return false;
+    }
+
+    // Until the deletion tells `step`; false when it ends first.
+    bool AwaitStep(const QString& step, const std::future<RangePurge::Deletion>& deletion) const {
+        while (!progress.Saw(step)) {
+            if (deletion.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+                return progress.Saw(step);
+        }
+        return true;
     }
 
     Rows RowsNow() const {
@@ -265,10 +291,16 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
     OtherClient other(database);
     auto written =
         std::async(std::launch::async, [&] { return other.Write(midway.write, midway.target); });
-    // Long enough for a write that goes through to have done so.
-    const bool waiting =
-        written.wait_for(std::chrono::milliseconds(700)) == std::future_status::timeout;
-    EXPECT_EQ(waiting, midway.held);
+    if (midway.held) {
+        // In the server before the gate opens; when it ends tells what it waited for.
+        EXPECT_TRUE(SeenRunning(midway.write, written)) << "the write went through at once";
+    } else {
+        // Through while the deletion stands at the gate. Had it waited for the deletion, it
+        // would have ended only with its own lock timeout, refused.
+        written.wait();
+    }
+    EXPECT_EQ(deletion.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the deletion did not stand at the gate";
     gate->connection.Transaction.Rollback();
     const RangePurge::Deletion done = deletion.get();
     const Written write = written.get();
@@ -282,7 +314,7 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndBreaksNoReference
     if (midway.held) {
         EXPECT_GE(write.ended, *committing) << "the other client's write went in before the commit";
     } else {
-        EXPECT_LT(write.waitedMs, 1000);
+        EXPECT_LT(write.ended, *committing);
     }
     // Nothing to wait for at the start: with the host's keys the deletion never says it does.
     if (midway.keys == Keys::Host) {
@@ -452,22 +484,25 @@ protected:
     static Keys HostKeys() { return std::get<Keys>(GetParam()); }
 };
 
-// The other client has added a child of item 8 and commits it three seconds later. With the
-// host's keys the loop waits at item 8 and keeps it; without them the deletion waits to begin,
-// and then item 8 is no longer selected. Either way it tells what it waits for.
+// The other client has added a child of item 8 and commits it once the deletion tells that it
+// waits. With the host's keys the loop waits at item 8 and keeps it; without them the deletion
+// waits to begin, and then item 8 is no longer selected. Either way it tells what it waits for
+// until the wait is over.
 TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
     Create(HostKeys(), std::get<Reach>(GetParam()));
     OtherClient other(database);
-    QElapsedTimer timer;
-    timer.start();
     other.connection.Execute(ChildOf8);
-    const qint64 wrote = timer.elapsed();
     auto deletion = StartPurge();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const QString waitStep = HostKeys() == Keys::Host ? DeletionSteps::WaitText : WaitForOthersStep;
+    const bool toldWaiting = AwaitStep(waitStep, deletion);
+    const Clock::time_point committed = Clock::now();
     other.connection.Transaction.Commit();
     const RangePurge::Deletion done = deletion.get();
 
-    EXPECT_LT(wrote, 1000);
+    ASSERT_TRUE(toldWaiting) << "the deletion never told that it waits";
+    const auto waitEnded = progress.Ended(waitStep);
+    ASSERT_TRUE(waitEnded);
+    EXPECT_GE(*waitEnded, committed) << "the wait was no longer told while it lasted";
     EXPECT_EQ(Orphans(), 0);
     EXPECT_EQ(RowsNow(), (Rows{{8, 20, 30},
                                concurrent::SurvivingRemittance,
@@ -478,11 +513,9 @@ TEST_P(ConcurrentPurgeUncommitted, AChildCommittedLaterKeepsItsParent) {
     // The wait for the row shows once the readings have stood still a while.
     if (HostKeys() == Keys::Host) {
         EXPECT_EQ(done.Kept, (RangePurge::Counts{1, 0}));
-        EXPECT_GE(progress.Lasted(DeletionSteps::WaitText), std::chrono::milliseconds(500));
         EXPECT_FALSE(progress.Saw(WaitForOthersStep));
     } else {
         EXPECT_EQ(done.Kept, (RangePurge::Counts{0, 0}));
-        EXPECT_GE(progress.Lasted(WaitForOthersStep), std::chrono::milliseconds(2500));
         EXPECT_FALSE(progress.Saw(DeletionSteps::WaitText));
     }
 }
@@ -533,18 +566,21 @@ TEST_P(ConcurrentPurgeWithoutKeys, AStopWhileWaitingToBeginEndsItAtOnce) {
     OtherClient other(database);
     other.connection.Execute(QStringLiteral("update RPO set MASS = MASS where ID = 20"));
     auto deletion = StartPurge();
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!progress.Saw(WaitForOthersStep) && waiting.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(progress.Saw(WaitForOthersStep));
+    ASSERT_TRUE(AwaitStep(WaitForOthersStep, deletion));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    QElapsedTimer stopping;
-    stopping.start();
     while (deletion.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
         cancellation.Request();
-    EXPECT_THROW(deletion.get(), Exception);
-    EXPECT_LT(stopping.elapsed(), RunCancellation::AbortAfter.count() + 1500);
+    // Ended by the stop: the wait, left alone, would have ended with the lock timeout.
+    try {
+        deletion.get();
+        ADD_FAILURE() << "the deletion began beside a writer of its tables";
+    } catch (const EIBError& error) {
+        EXPECT_EQ(std::find(error.ErrorCodes.begin(), error.ErrorCodes.end(), isc_lock_timeout),
+                  error.ErrorCodes.end())
+            << error.what();
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("Операция отменена"));
+    }
     other.connection.Transaction.Rollback();
     EXPECT_EQ(RowsNow(), before);
 }
