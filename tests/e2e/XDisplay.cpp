@@ -51,7 +51,7 @@ XDisplay::XDisplay(const QString& windowManagerProgram) {
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                   QStringLiteral("tcp")});
-    if (!server.waitForStarted() || !server.waitForReadyRead(20000))
+    if (!server.waitForStarted() || !server.waitForReadyRead(120'000))
         throw std::runtime_error("Xvfb did not start");
     name = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
     display = XOpenDisplay(name.toLatin1().constData());
@@ -73,7 +73,7 @@ void XDisplay::StartWindowManager(const QString& program) {
     QElapsedTimer timer;
     timer.start();
     while (!WindowManagerRuns()) {
-        if (windowManager.state() == QProcess::NotRunning || timer.elapsed() > 20000)
+        if (windowManager.state() == QProcess::NotRunning || timer.elapsed() > 120'000)
             throw std::runtime_error("the window manager " + program.toStdString() +
                                      " did not start");
         QThread::msleep(50);
@@ -119,7 +119,7 @@ QString XDisplay::Xdotool(const QStringList& arguments) const {
     environment.insert(QStringLiteral("DISPLAY"), name);
     xdotool.setProcessEnvironment(environment);
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    xdotool.waitForFinished(20000);
+    xdotool.waitForFinished(120'000);
     return QString::fromUtf8(xdotool.readAllStandardOutput());
 }
 

@@ -20,9 +20,10 @@ public:
 
     QString Name() const { return name; }
 
-    // The id of the visible top-level window with exactly this title; 0 after `timeoutMs`.
-    unsigned long WaitForWindow(const QString& title, int timeoutMs = 20000) const;
-    bool WaitUntilGone(unsigned long window, int timeoutMs = 20000) const;
+    // The id of the visible top-level window with exactly this title; 0 after `timeoutMs`, far
+    // beyond what a busy machine takes.
+    unsigned long WaitForWindow(const QString& title, int timeoutMs = 120'000) const;
+    bool WaitUntilGone(unsigned long window, int timeoutMs = 120'000) const;
 
     void Click(unsigned long window, int x, int y) const;
     // Keys and text go to the window once it has the keyboard focus, as a person waits for a
