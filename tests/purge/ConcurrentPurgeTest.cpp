@@ -216,7 +216,9 @@ protected:
     // Until the deletion tells `step`; false when it ends first.
     bool AwaitStep(const QString& step, const std::future<RangePurge::Deletion>& deletion) const {
         while (!progress.Saw(step)) {
+            // Told by the deletion's thread meanwhile, perhaps as it ended.
             if (deletion.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready)
+                // cppcheck-suppress knownConditionTrueFalse
                 return progress.Saw(step);
         }
         return true;

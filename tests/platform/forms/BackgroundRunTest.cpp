@@ -65,7 +65,7 @@ public:
         return [this](TBackgroundRun& run) {
             run.SetStep(Step);
             started = true;
-            if (released.wait_for(120s) == std::future_status::timeout)
+            if (released.wait_for(std::chrono::minutes(2)) == std::future_status::timeout)
                 throw std::runtime_error("never released");
         };
     }
@@ -84,7 +84,7 @@ public:
     // On the work's thread; gives up after a bound far beyond any wait of a test that passes,
     // so that a failing test cannot hang.
     void AwaitShown(int done) const {
-        const auto bound = std::chrono::steady_clock::now() + 120s;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (shown < done) {
             if (std::chrono::steady_clock::now() > bound)
                 throw std::runtime_error("the dialog never showed the figure");
