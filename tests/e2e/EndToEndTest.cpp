@@ -125,8 +125,26 @@ protected:
                                     .toUtf8());
     }
 
-    // Runs `program` with `arguments` in front of it, for instance to run it confined.
+    // Runs the program, with `wrapper` in front of it (to run it confined, say), and returns its
+    // main window. Before it, a slow start-up check shows its progress window, which carries
+    // the same title.
     unsigned long Start(const QStringList& extraEnvironment = {}, const QStringList& wrapper = {}) {
+        Run(extraEnvironment, wrapper);
+        const unsigned long window = display->WaitForMainWindow(MainTitle);
+        EXPECT_NE(window, 0u) << "the main window never appeared";
+        return window;
+    }
+
+    // Runs the program and returns the first window that carries the main window's title: the
+    // main window, or a notice or a progress window that comes before it.
+    unsigned long StartToTheFirstWindow() {
+        Run({}, {});
+        const unsigned long window = display->WaitForWindow(MainTitle);
+        EXPECT_NE(window, 0u) << "nothing was shown";
+        return window;
+    }
+
+    void Run(const QStringList& extraEnvironment, const QStringList& wrapper) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display->Name());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -145,9 +163,6 @@ protected:
         else
             process.start(wrapper.constFirst(), wrapper.mid(1) + QStringList{program});
         EXPECT_TRUE(process.waitForStarted());
-        const unsigned long window = display->WaitForWindow(MainTitle);
-        EXPECT_NE(window, 0u) << "the main window never appeared";
-        return window;
     }
 
     // Ends the session as a desktop does, with SIGTERM: the program ends cleanly, whatever it
@@ -464,8 +479,8 @@ TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
     const QFileInfo before(Ini());
     channels = QProcess::SeparateChannels;
     // The notice, which carries the main window's title, comes before the window.
-    const unsigned long told = Start();
-    ASSERT_NE(told, 0u) << "nothing was shown";
+    const unsigned long told = StartToTheFirstWindow();
+    ASSERT_NE(told, 0u);
     // Read whole, the file alone would take 200 MB of reading and of memory.
     EXPECT_LT(BytesRead(process.processId()), 50 * 1024 * 1024);
     EXPECT_LT(PeakMemoryKb(process.processId()), 100 * 1024);
@@ -689,7 +704,7 @@ TEST_F(EndToEnd, ATerminationSignalDuringAnUnansweredStartUpEndsItWithinSeconds)
     QElapsedTimer sinceTheStart;
     sinceTheStart.start();
     // Its progress window carries the main window's title.
-    const unsigned long progress = Start();
+    const unsigned long progress = StartToTheFirstWindow();
     ASSERT_NE(progress, 0u);
     ASSERT_NO_FATAL_FAILURE(Terminate());
     // Left to itself the opening would have ended with its own time-out, counted from after

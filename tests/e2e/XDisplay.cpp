@@ -124,6 +124,36 @@ QString XDisplay::Xdotool(const QStringList& arguments) const {
 }
 
 unsigned long XDisplay::WaitForWindow(const QString& title, int timeoutMs) const {
+    return WaitForWindowWhere(title, timeoutMs, [](unsigned long) { return true; });
+}
+
+unsigned long XDisplay::WaitForMainWindow(const QString& title, int timeoutMs) const {
+    return WaitForWindowWhere(title, timeoutMs,
+                              [this](unsigned long window) { return !IsDialog(window); });
+}
+
+bool XDisplay::IsDialog(unsigned long window) const {
+    Display* x = AsDisplay(display);
+    const Atom dialog = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &items, &remaining, &data) == Success &&
+        data) {
+        const auto* types = reinterpret_cast<const Atom*>(data);
+        found = std::find(types, types + items, dialog) != types + items;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+unsigned long XDisplay::WaitForWindowWhere(const QString& title, int timeoutMs,
+                                           const std::function<bool(unsigned long)>& fits) const {
     // xdotool's own name search does not match non-Latin titles: list the program's windows
     // by their class and compare the titles here.
     QElapsedTimer timer;
@@ -134,7 +164,8 @@ unsigned long XDisplay::WaitForWindow(const QString& title, int timeoutMs) const
                      QStringLiteral("--class"), QStringLiteral("rpo-purge")})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& window : windows)
-            if (Xdotool({QStringLiteral("getwindowname"), window}).trimmed() == title) {
+            if (Xdotool({QStringLiteral("getwindowname"), window}).trimmed() == title &&
+                fits(window.toULong())) {
                 // Mapped is not yet ready for keys: give the program a moment to settle.
                 QThread::msleep(300);
                 return window.toULong();
