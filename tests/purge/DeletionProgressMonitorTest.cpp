@@ -393,11 +393,13 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
     ASSERT_EQ(ownresources::SocketsTo(port), 1);
 
     monitor.reset();
-    // Returned with its connection still open: a stop that waited for the server would never
-    // have returned, and one that waited for its keeper, not before the connection was closed
-    // on this side, AbortAfter on.
-    EXPECT_EQ(ownresources::SocketsTo(port), 1) << "the stop waited for its connection to close";
-    EXPECT_GT(LingeringWork::Count(), lingeringBefore);
+    // Returned with its work still under way and its connection open, as read at once: a stop
+    // that waited for the server would never have returned, and one that waited for its
+    // keeper, not before the connection was closed on this side, AbortAfter on.
+    const int lingeringAtTheReturn = LingeringWork::Count();
+    const int socketsAtTheReturn = ownresources::SocketsTo(port);
+    EXPECT_GT(lingeringAtTheReturn, lingeringBefore);
+    EXPECT_EQ(socketsAtTheReturn, 1) << "the stop waited for its connection to close";
     if (silent) {
         EXPECT_TRUE(Eventually([&] { return LingeringWork::Count() == lingeringBefore + 1; }))
             << "more than the opening lingers";
