@@ -30,6 +30,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,7 +156,7 @@ void WriteSettings(const QString& path, const QString& database) {
 
 class Program {
 public:
-    Program(QString program, QString workdir)
+    Program(QString program, const QString& workdir)
         : program(std::move(program)), settings(QDir(workdir).filePath("stop-bench.ini")) {}
 
     QString Settings() const { return settings; }
