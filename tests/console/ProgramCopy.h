@@ -36,9 +36,10 @@ public:
     // From now on it runs through `wrapper` (setpriv, say), which gets its command after it.
     void RunThrough(const QStringList& wrapper) { this->wrapper = wrapper; }
 
-    // Runs it to its end (at most `timeoutMs`), its standard input empty.
+    // Runs it to its end (at most `timeoutMs`, far beyond what a busy machine takes), its
+    // standard input empty.
     Outcome Run(const QStringList& arguments, const QProcessEnvironment& environment = {},
-                int timeoutMs = 60000) const;
+                int timeoutMs = 120'000) const;
     // Starts it; the caller waits for it.
     void Start(QProcess& process, const QStringList& arguments,
                const QProcessEnvironment& environment = {}) const;

@@ -19,15 +19,16 @@ public:
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     pid_t Pid() const { return pid; }
-    // Reads until what was read contains `text`, for at most `timeoutMs`; whether it came.
-    bool WaitFor(const QByteArray& text, int timeoutMs = 20000);
+    // Reads until what was read contains `text`, for at most `timeoutMs`; whether it came. The
+    // bounds are far beyond what a busy machine takes: only a hang reaches them.
+    bool WaitFor(const QByteArray& text, int timeoutMs = 120'000);
     // What it has written so far.
     const QByteArray& Output() const { return output; }
     void Type(const QByteArray& keys);
     void Signal(int signal) const;
     // Reads to its end and waits for it, for at most `timeoutMs`; its exit code, or -1 when it
     // did not end or ended by a signal.
-    int Wait(int timeoutMs = 20000);
+    int Wait(int timeoutMs = 120'000);
 
 private:
     // Reads what is there within `timeoutMs`; false at the end of the output.

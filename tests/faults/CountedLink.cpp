@@ -7,8 +7,9 @@
 
 namespace {
 
-// A watcher's thread is waited for two seconds, and its detach may take a round trip more.
-constexpr qint64 SettleMs = 5000;
+// A watcher's thread is waited for two seconds, and its detach may take a round trip more; a
+// busy machine may take far longer, and only what stays open for good reaches the bound.
+constexpr qint64 SettleMs = 60'000;
 
 TcpRelay::Traffic Settled(const TcpRelay& relay) {
     QElapsedTimer waited;

@@ -30,7 +30,7 @@ public:
     // How the program names `path`, a database of the test server, through the link.
     QString ConnectionString(const QString& path) const;
     // Runs `action` and counts what it sent, once every connection it opened has closed or
-    // a few seconds have passed.
+    // a minute has passed.
     ActionTraffic During(const std::function<void()>& action);
 
 private:

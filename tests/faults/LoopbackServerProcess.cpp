@@ -1,19 +1,24 @@
 #include "tests/faults/LoopbackServerProcess.h"
 
 #include "tests/faults/ProjectTool.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
-constexpr int GoneWithinMs = 10'000;
+// Far beyond what the kernel takes to end a killed process on a busy machine.
+constexpr int GoneWithinMs = 120'000;
 
 // tools/fbserver for the server in use and the state folder the tests read.
 QProcessEnvironment ServerEnvironment() {
@@ -50,7 +55,9 @@ pid_t RunningServer() {
 
 } // namespace
 
-LoopbackServerProcess::LoopbackServerProcess() : pid(RunningServer()) {}
+LoopbackServerProcess::LoopbackServerProcess()
+    : pid(RunningServer()),
+      downOnPurpose(QDir(testserver::StateDir()).filePath(QStringLiteral("down-on-purpose"))) {}
 
 LoopbackServerProcess::~LoopbackServerProcess() {
     if (!killed || restarted)
@@ -63,8 +70,11 @@ LoopbackServerProcess::~LoopbackServerProcess() {
 }
 
 void LoopbackServerProcess::Kill() {
+    testfiles::Write(downOnPurpose, QByteArray::number(getpid()) + '\n');
     if (::kill(pid, SIGKILL) == 0)
         killed = true;
+    else
+        QFile::remove(downOnPurpose);
 }
 
 void LoopbackServerProcess::WaitGone() const {
@@ -82,4 +92,5 @@ void LoopbackServerProcess::Restart() {
     WaitGone();
     FbServer(QStringLiteral("start"));
     restarted = true;
+    QFile::remove(downOnPurpose);
 }

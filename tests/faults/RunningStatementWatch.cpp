@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int AnswerWithinMs = 10'000;
+// Far beyond what a poll takes on a busy machine: only a session that hangs reaches it.
+constexpr int AnswerWithinMs = 120'000;
 
 // Each poll ends its transaction: the next one sees the monitoring tables as they are then.
 QByteArray PollFor(QString textStart) {
@@ -65,7 +66,7 @@ bool RunningStatementWatch::SeenAfter(const QString& database, const QString& te
     start();
     QElapsedTimer waited;
     waited.start();
-    while (!seen && waited.elapsed() < 10000)
+    while (!seen && waited.elapsed() < 120'000)
         QThread::msleep(50);
     watch.Stop();
     return seen;

@@ -24,7 +24,7 @@ public:
     // throws std::runtime_error with its message.
     bool Stop();
 
-    // Runs `start` under a watch and waits up to ten seconds for the statement to run; whether
+    // Runs `start` under a watch and waits up to two minutes for the statement to run; whether
     // it did.
     static bool SeenAfter(const QString& database, const QString& textStart,
                           const std::function<void()>& start);

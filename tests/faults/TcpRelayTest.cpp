@@ -1,10 +1,12 @@
 // The relay that stands for a long link: each chunk a fixed time late, in order, each way on
-// its own; the round trips and connections counted as a program makes them.
+// its own; the round trips and connections counted as a program makes them. Its delays are
+// checked on a clock the test sets, so that how late the machine lets anything run changes
+// nothing.
 #include "tests/support/TcpRelay.h"
 
 #include "tests/support/LoopbackSocket.h"
 
-#include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/socket.h>
@@ -77,6 +79,12 @@ public:
         Send(question);
         return Receive(question.size());
     }
+    // What has come and not been received yet, without waiting.
+    std::string Waiting() const {
+        char buffer[4096];
+        const ssize_t now = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        return now > 0 ? std::string(buffer, static_cast<std::size_t>(now)) : std::string();
+    }
     void Close() {
         if (socket >= 0)
             close(socket);
@@ -85,6 +93,35 @@ public:
 
 private:
     int socket;
+};
+
+// The relay's time, set by the test: it stands where the test puts it.
+class SetClock {
+public:
+    TcpRelay::TimeSource Source() {
+        return [this] { return TcpRelay::Clock::time_point(Ms(at)); };
+    }
+    // Moves the time to `ms` and returns once the relay has looked at everything since, and
+    // passed what was due by then.
+    void MoveTo(const TcpRelay& relay, long long ms) {
+        at = ms;
+        const long looked = relay.Rounds();
+        while (relay.Rounds() < looked + 2)
+            std::this_thread::sleep_for(Ms(1));
+    }
+    // Whether the relay takes `bytes` in all, each stamped with the time as it stands: within
+    // a minute, the bound of a relay that holds back what is due.
+    static bool Taken(const TcpRelay& relay, std::size_t bytes) {
+        for (int waited = 0; relay.BytesTaken() < bytes; ++waited) {
+            if (waited == 60'000)
+                return false;
+            std::this_thread::sleep_for(Ms(1));
+        }
+        return true;
+    }
+
+private:
+    std::atomic<long long> at{0};
 };
 
 // Once no more than `open` connections are open, or two seconds on.
@@ -96,40 +133,53 @@ TcpRelay::Traffic Settled(const TcpRelay& relay, int open = 0) {
 
 TEST(TcpRelay, HoldsEachChunkBackTheDelayEachWayAndKeepsTheOrder) {
     const EchoServer echo;
-    const TcpRelay relay(echo.Port(), Ms(100));
+    SetClock clock;
+    const TcpRelay relay(echo.Port(), Ms(100), clock.Source());
     const Client client(relay);
-    QElapsedTimer timer;
-    timer.start();
     client.Send("first ");
-    std::this_thread::sleep_for(Ms(40));
-    const qint64 secondSent = timer.elapsed();
+    ASSERT_TRUE(SetClock::Taken(relay, 6));
+    clock.MoveTo(relay, 40);
     client.Send("second");
-    EXPECT_EQ(client.Receive(6), "first ");
-    EXPECT_GE(timer.elapsed(), 200);
-    EXPECT_EQ(client.Receive(6), "second");
+    ASSERT_TRUE(SetClock::Taken(relay, 12));
+    // Each goes up a delay after it came, and comes back a delay after its echo.
+    clock.MoveTo(relay, 100);
+    ASSERT_TRUE(SetClock::Taken(relay, 18));
+    clock.MoveTo(relay, 140);
     // Held back from when it came, not queued behind the first chunk's wait.
-    EXPECT_GE(timer.elapsed() - secondSent, 200);
-    EXPECT_LT(timer.elapsed() - secondSent, 300);
+    ASSERT_TRUE(SetClock::Taken(relay, 24)) << "the second chunk did not go up on time";
+    clock.MoveTo(relay, 199);
+    EXPECT_EQ(client.Waiting(), "");
+    clock.MoveTo(relay, 200);
+    EXPECT_EQ(client.Waiting(), "first ");
+    clock.MoveTo(relay, 239);
+    EXPECT_EQ(client.Waiting(), "");
+    clock.MoveTo(relay, 240);
+    EXPECT_EQ(client.Waiting(), "second");
 }
 
 // While one way holds a chunk back, the other passes its own on time.
 TEST(TcpRelay, HoldsTheTwoWaysBackApart) {
     const EchoServer echo;
-    const TcpRelay relay(echo.Port(), Ms(200));
+    SetClock clock;
+    const TcpRelay relay(echo.Port(), Ms(200), clock.Source());
     const Client client(relay);
-    QElapsedTimer timer;
-    timer.start();
     client.Send("a");
-    std::this_thread::sleep_for(Ms(200));
+    ASSERT_TRUE(SetClock::Taken(relay, 1));
+    clock.MoveTo(relay, 200);
+    ASSERT_TRUE(SetClock::Taken(relay, 2));
     // "a" is on its way back now, as "b" goes up.
     client.Send("b");
-    EXPECT_EQ(client.Receive(1), "a");
-    EXPECT_GE(timer.elapsed(), 400);
-    EXPECT_LT(timer.elapsed(), 520);
+    ASSERT_TRUE(SetClock::Taken(relay, 3));
+    clock.MoveTo(relay, 399);
+    EXPECT_EQ(client.Waiting(), "");
+    clock.MoveTo(relay, 400);
+    EXPECT_EQ(client.Waiting(), "a");
+    ASSERT_TRUE(SetClock::Taken(relay, 4)) << "b did not go up on time";
     // One way waiting for the other would bring it at 800 ms.
-    EXPECT_EQ(client.Receive(1), "b");
-    EXPECT_GE(timer.elapsed(), 600);
-    EXPECT_LT(timer.elapsed(), 720);
+    clock.MoveTo(relay, 599);
+    EXPECT_EQ(client.Waiting(), "");
+    clock.MoveTo(relay, 600);
+    EXPECT_EQ(client.Waiting(), "b");
 }
 
 TEST(TcpRelay, CountsARoundTripForEachBurstAnsweredAndTheConnectionsBeside) {
@@ -206,17 +256,24 @@ TEST(TcpRelay, TellsWhatWentThroughSinceAnEarlierCount) {
 // link's own delay left out.
 TEST(TcpRelay, MeasuresTheLongestPauseOfEachConnection) {
     const EchoServer echo;
-    const TcpRelay relay(echo.Port(), Ms(20));
-    {
-        const Client client(relay);
-        EXPECT_EQ(client.Ask("a"), "a");
-        std::this_thread::sleep_for(Ms(200));
-        EXPECT_EQ(client.Ask("b"), "b");
-        EXPECT_EQ(client.Ask("c"), "c");
-    }
-    const auto pause = Settled(relay).Connections.at(0).LongestPause;
-    EXPECT_GE(pause, Ms(200));
-    EXPECT_LT(pause, Ms(300));
+    SetClock clock;
+    const TcpRelay relay(echo.Port(), Ms(20), clock.Source());
+    const Client client(relay);
+    // Each question is answered 40 ms after it came.
+    const auto ask = [&](const std::string& question, long long at, std::size_t taken) {
+        clock.MoveTo(relay, at);
+        client.Send(question);
+        ASSERT_TRUE(SetClock::Taken(relay, taken + 1));
+        clock.MoveTo(relay, at + 20);
+        ASSERT_TRUE(SetClock::Taken(relay, taken + 2));
+        clock.MoveTo(relay, at + 40);
+        EXPECT_EQ(client.Waiting(), question);
+    };
+    ask("a", 0, 0);
+    // 200 ms idle after the answer reached the program, then none.
+    ask("b", 240, 2);
+    ask("c", 280, 4);
+    EXPECT_EQ(relay.Counted().Connections.at(0).LongestPause, Ms(200));
 }
 
 } // namespace

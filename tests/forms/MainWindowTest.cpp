@@ -313,7 +313,7 @@ TEST_F(MainWindow, EnterPressesTheDeleteButtonAndTheGearAnswersToItsKey) {
     QApplication::setActiveWindow(form1.get());
     form1->BitBtn1->setFocus();
     QTest::keyClick(form1->BitBtn1, Qt::Key_F2);
-    EXPECT_TRUE(QTest::qWaitFor([&settingsShown] { return settingsShown; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&settingsShown] { return settingsShown; }, 60'000));
     EXPECT_FALSE(form1->SpeedButton4->hasFocus());
 }
 

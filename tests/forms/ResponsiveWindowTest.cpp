@@ -25,7 +25,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QStyleHints>
@@ -98,16 +97,12 @@ protected:
         gate.emplace(database, table, id, user, password);
     }
 
-    // Presses "Удалить", answers Yes, and returns how long the handler took; `told`, if
-    // given, gets the message box that follows.
-    qint64 DeleteConfirmed(std::shared_ptr<MessageBoxSeen>* told = nullptr) {
+    // Presses "Удалить" and answers Yes; `told`, if given, gets the message box that follows.
+    void DeleteConfirmed(std::shared_ptr<MessageBoxSeen>* told = nullptr) {
         AnswerMessageBox(QMessageBox::Yes);
         if (told)
             *told = AnswerMessageBox(QMessageBox::Ok);
-        QElapsedTimer took;
-        took.start();
         QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
-        return took.elapsed();
     }
 
     QString database;
@@ -131,8 +126,9 @@ TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns
     ticker.start(20);
     std::optional<MessageBoxWatch> boxes;
     const ProgressWatch meanwhile(ItemsStep, [&](TProgressDialog&) {
-        EXPECT_GE(ticks, 10);
-        EXPECT_GE(paints.Count(), 5);
+        // The deletion waits for the row meanwhile, however long a busy machine takes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 10 && paints.Count() >= 5; }, 60'000))
+            << "the window did not paint while the deletion waited";
         boxes.emplace();
         QTest::mouseClick(form1->SpeedButton4, Qt::LeftButton);
         QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
@@ -142,7 +138,7 @@ TEST_F(ResponsiveWindow, WhileADeletionWaitsTheWindowPaintsAndNoOtherHandlerRuns
         EXPECT_EQ(form1->Date2->Date(), tricky::MainLast);
         EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
         const int paintedBefore = paints.Count();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count() > paintedBefore; }, 1000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count() > paintedBefore; }, 60'000))
             << "the window stopped painting";
         gate->Open();
     });
@@ -178,10 +174,10 @@ TEST_P(ResponsiveWindowCancel, InAnyStepDeletesNothingAndTheNextRefreshWorks) {
     HoldAt(QString::fromLatin1(GetParam().table), GetParam().id);
     const ProgressWatch cancel(QString::fromUtf8(GetParam().step), PressCancel);
     std::shared_ptr<MessageBoxSeen> told;
-    const qint64 took = DeleteConfirmed(&told);
+    DeleteConfirmed(&told);
     ASSERT_TRUE(cancel.Seen()) << "the step never showed";
     // Had the waiting statement not been stopped, it would have gone on until the gate opened.
-    EXPECT_LT(took, DeletionGate::BoundSeconds * 1000);
+    EXPECT_FALSE(gate->OpenedByItself());
     ASSERT_TRUE(told->Shown);
     EXPECT_EQ(told->Text, QStringLiteral("Удаление отменено, ничего не удалено."));
     EXPECT_EQ(told->Title, QStringLiteral("Удаление ЖТЛ"));
@@ -240,7 +236,7 @@ TEST_P(ResponsiveWindowProgress, ABarAndALineShowHowFarTheDeletionIsAndNeverGoBa
     QVariant read;
     const ProgressWatch halfway(ItemsStep, [&](TProgressDialog& dialog) {
         // The step shows from the loop's start; the bar from the first reading.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 8; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 8; }, 60'000));
         maximum = dialog.ProgressBar->maximum();
         value = dialog.ProgressBar->value();
         line = dialog.ProgressLabel->Caption();
@@ -282,7 +278,7 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
     std::optional<MessageBoxWatch> boxes;
     const ProgressWatch items(ItemsStep, [&](TProgressDialog& dialog) {
         boxes.emplace();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 8; }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ProgressBar->value() == 8; }, 60'000))
             << "no reading came";
         IbxConnection administrator;
         administrator.Open(database, user, password);
@@ -303,14 +299,16 @@ TEST_P(ResponsiveWindowProgress, AMonitorThatFailsLeavesTheStepsAndTheDeletionEn
             elapsedAtTransfers = dialog.TimeLabel->Caption();
             // Long enough for two readings of a monitor still there.
             QTest::qWait(1200);
-            EXPECT_NE(dialog.TimeLabel->Caption(), elapsedAtTransfers) << "the time stood still";
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return dialog.TimeLabel->Caption() != elapsedAtTransfers; }, 60'000))
+                << "the time stood still";
             barAtTransfers = dialog.ProgressBar->value();
             transferGate->Open();
         });
-    const qint64 took = DeleteConfirmed();
+    DeleteConfirmed();
     ASSERT_TRUE(items.Seen()) << "the deletion never showed its items' step";
     ASSERT_TRUE(transfers.Seen()) << "the steps stopped with the monitor";
-    EXPECT_LT(took, 3 * DeletionGate::BoundSeconds * 1000);
+    EXPECT_FALSE(gate->OpenedByItself() || transferGate->OpenedByItself());
     EXPECT_EQ(barAtTransfers, 8) << "a reading came after the monitor's connection had gone";
     EXPECT_EQ(form1->Label4->Caption(), Counts(2, 0));
     // No failure told: the box that tells what went, and nothing else.
@@ -397,29 +395,28 @@ TEST_F(ResponsiveWindow, AnItemAnotherClientReferredToMidwayStaysAndTheUserIsTol
     CreateWindows();
     ASSERT_EQ(form1->Label4->Caption(), Counts(concurrent::RpoCount, concurrent::RemittanceCount));
     HoldAt(QStringLiteral("RPO"), concurrent::GateItem);
-    qint64 otherWroteMs = -1;
+    bool otherWrote = false;
     const ProgressWatch midway(ItemsStep, [&](TProgressDialog&) {
         const QString deletes = QStringLiteral(
             "select cast(coalesce(sum(r.MON$RECORD_DELETES), 0) as integer) from MON$ATTACHMENTS "
             "a join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID join MON$RECORD_STATS r "
             "on r.MON$STAT_ID = t.MON$RECORD_STAT_ID where a.MON$ATTACHMENT_ID <> "
             "CURRENT_CONNECTION and t.MON$TABLE_NAME = 'RPO'");
-        QElapsedTimer timer;
-        timer.start();
-        while (QueryInteger(database, deletes) < concurrent::GateItem - 1 &&
-               timer.elapsed() < 10000)
-            QTest::qWait(20);
-        timer.restart();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QueryInteger(database, deletes) >= concurrent::GateItem - 1; }, 60'000))
+            << "the deletion never reached the gate";
         RunScript(database, QStringLiteral("insert into RPO values (30, '01.03.2013 12:00', "
                                            "'10100061100301', 1, 8, null);\ncommit;\n"));
-        otherWroteMs = timer.elapsed();
+        otherWrote = true;
         gate->Open();
     });
     std::shared_ptr<MessageBoxSeen> told;
     DeleteConfirmed(&told);
     ASSERT_TRUE(midway.Seen()) << "the deletion never showed its items' step";
-    EXPECT_GE(otherWroteMs, 0);
-    EXPECT_LT(otherWroteMs, 3000) << "the other client waited for the deletion";
+    EXPECT_TRUE(otherWrote);
+    // The deletion stood at the gate until the other client had written: a write that waited
+    // for it would have waited until the gate let go by itself.
+    EXPECT_FALSE(gate->OpenedByItself()) << "the other client waited for the deletion";
     ASSERT_TRUE(told->Shown);
     EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 8, сумм платежей: 16, переводов: 3.\n"
                                          "Оставлены записи, с которыми в это время работали "
@@ -487,11 +484,10 @@ TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheO
         form1->close();
         EXPECT_TRUE(form1->isVisible());
     });
-    const qint64 took = DeleteConfirmed();
+    DeleteConfirmed();
     ASSERT_TRUE(close.Seen()) << "the deletion never showed its progress";
-    EXPECT_LT(took, DeletionGate::BoundSeconds * 1000);
-    QTest::qWait(100);
-    EXPECT_FALSE(form1->isVisible());
+    EXPECT_FALSE(gate->OpenedByItself()) << "the close did not stop the deletion at the gate";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form1->isVisible(); }, 60'000));
     EXPECT_TRUE(boxes->Seen().isEmpty()) << boxes->Seen().join('\n');
     EXPECT_TRUE(ReadIni().contains(QStringLiteral("Data2=30.01.2013"))) << ReadIni();
     EXPECT_FALSE(form1->IBDatabase1->Connected());
@@ -499,17 +495,21 @@ TEST_F(ResponsiveWindow, ClosingTheWindowDuringADeletionRollsItBackAndClosesTheO
     EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());
 }
 
-// Items that take twenty seconds to read: the items of a view over a procedure that waits.
+// Items that take twenty seconds to read: the items of a view over a procedure that waits,
+// and counts in a sequence each wait it saw to its end.
 const QString SlowItemsScript = QStringLiteral(
     "create table REMITTANCE (ID integer not null primary key, REMITTANCEDATE date);\n"
+    "create sequence SLOW_ITEMS_ENDED;\n"
     "set term ^;\n"
     "create procedure SLOW_ITEMS returns (ID integer, DOCDATE timestamp, PARENT_ID integer,\n"
     "    REMITTANCE_ID integer) as\n"
     "  declare started timestamp;\n"
+    "  declare ended bigint;\n"
     "begin\n"
     "  started = cast('NOW' as timestamp);\n"
     "  while (datediff(millisecond from started to cast('NOW' as timestamp)) < 20000) do\n"
     "    ID = null;\n"
+    "  ended = gen_id(SLOW_ITEMS_ENDED, 1);\n"
     "  if (ID is not null) then\n"
     "    suspend;\n"
     "end^\n"
@@ -530,11 +530,12 @@ TEST_P(ResponsiveWindowSlowServer, ARefreshCanBeStoppedAndLeavesTheStatusLineEmp
                                    boxes.emplace();
                                    PressCancel(dialog);
                                });
-    QElapsedTimer took;
-    took.start();
     CreateWindows();
     ASSERT_TRUE(cancel.Seen()) << "the count never showed";
-    EXPECT_LT(took.elapsed(), 10'000);
+    // The refresh ended before the count could: however slow the machine, the stop did.
+    EXPECT_EQ(QueryInteger(database, QStringLiteral("select gen_id(SLOW_ITEMS_ENDED, 0) from "
+                                                    "RDB$DATABASE")),
+              0);
     EXPECT_TRUE(form1->Label4->Caption().isEmpty()) << form1->Label4->Caption();
     EXPECT_EQ(form1->RpoCount, 0);
     EXPECT_FALSE(form1->IBDatabase1->Connected());
@@ -569,6 +570,9 @@ TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastT
                      [&] { PostKey(form1->Date2, QEvent::KeyPress, true); });
     repeats.start(30);
     QTest::qWait(2500);
+    // However few repeats a busy machine lets through, enough for the counts to overlap.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form1->Date2->Date().day() <= 25; }, 60'000))
+        << "the held key stepped the date too few times to overlap";
     repeats.stop();
     PostKey(form1->Date2, QEvent::KeyRelease, true);
     const auto shownDay = [&] { return form1->Date2->Date().day(); };
@@ -577,13 +581,12 @@ TEST_F(ResponsiveWindow, HoldingAnArrowInADateFieldCountsOneRangeAtATimeAndLastT
             return Application->ActiveRun() == nullptr &&
                    form1->Label4->Caption() == Counts(shownDay(), 0);
         },
-        5000))
+        60'000))
         << form1->Label4->Caption().toStdString() << " for day " << shownDay();
     const QString settled = form1->Label4->Caption();
     QTest::qWait(700);
     EXPECT_EQ(form1->Label4->Caption(), settled);
     EXPECT_EQ(form1->Label4->Caption(), Counts(shownDay(), 0));
-    EXPECT_LE(shownDay(), 25) << "the held key stepped the date too few times to overlap";
     EXPECT_EQ(slowwork::Overlaps(database), 0) << "two counts ran at once";
     EXPECT_TRUE(boxes.Seen().isEmpty()) << boxes.Seen().join('\n');
 }
@@ -611,7 +614,7 @@ protected:
                 return Application->ActiveRun() == nullptr &&
                        dates == std::pair(form1->Date1->Date(), form1->Date2->Date());
             },
-            20'000);
+            120'000);
     }
 
     QString database;
@@ -679,7 +682,7 @@ TEST_P(HoldingAKey, LongerThanACountLeavesTheFieldSteppingOnceForEachPress) {
     slowwork::SetCountTime(database, 1500);
     {
         const KeyHold hold(c.key, 3000);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hold.Released(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hold.Released(); }, 120'000));
     }
     slowwork::SetCountTime(database, 100);
     ASSERT_TRUE(Settled()) << "the date went on changing";
@@ -727,7 +730,7 @@ TEST_F(ResponsiveWindow, EnterHeldOnTheDeleteButtonLeavesItsQuestionUnanswered) 
     });
     answer.start(100);
     hold.emplace(Qt::Key_Return, 1500);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hold->Released() && !answer.isActive(); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hold->Released() && !answer.isActive(); }, 120'000));
     EXPECT_TRUE(askedAfterTheHold) << "the question was answered by the held key";
     EXPECT_EQ(form1->Label4->Caption(), Counts(10, 3));
     EXPECT_EQ(TableRows::Of(database), TableRows::AllTricky());

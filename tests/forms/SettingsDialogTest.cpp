@@ -86,8 +86,8 @@ protected:
             QTest::keyClick(name, Qt::Key_Return);
             // On the offscreen platform Return does not always reach the Open button, and the
             // dialog may still be reading the folder: accept as that button would, until it
-            // takes the name.
-            for (int tries = 0; files->isVisible() && tries < 30; ++tries) {
+            // takes the name, however long a busy machine takes to read the folder.
+            for (int tries = 0; files->isVisible() && tries < 600; ++tries) {
                 QMetaObject::invokeMethod(files, "accept");
                 if (files->isVisible())
                     QTest::qWait(100);
@@ -326,7 +326,7 @@ TEST_F(SettingsDialog, TheKeyboardReachesEveryButton) {
         QApplication::setActiveWindow(form1.get());
         form1->Date1->setFocus();
         QTest::keyClick(form1->Date1, Qt::Key_F2);
-        EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&done] { return done; }, 60'000));
     };
     openWithF2([&](TForm2& dialog) {
         seen.browseHint = dialog.SpeedButton1->toolTip();
@@ -337,12 +337,12 @@ TEST_F(SettingsDialog, TheKeyboardReachesEveryButton) {
         });
         dialog.Edit1->setFocus();
         QTest::keyClick(dialog.Edit1, Qt::Key_O, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen.fileDialogShown; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen.fileDialogShown; }, 60'000));
         QApplication::setActiveWindow(&dialog);
         dialog.Edit1->setFocus();
         QTest::keyClick(dialog.Edit1, Qt::Key_F5);
         EXPECT_TRUE(
-            QTest::qWaitFor([&dialog] { return !dialog.Label4->Caption().isEmpty(); }, 10000));
+            QTest::qWaitFor([&dialog] { return !dialog.Label4->Caption().isEmpty(); }, 60'000));
         seen.status = dialog.Label4->Caption();
         seen.speedButtonFocused =
             dialog.SpeedButton1->hasFocus() || dialog.SpeedButton2->hasFocus();

@@ -66,7 +66,7 @@ void WindowFixture::CreateWindows() {
     form2 = std::make_unique<TForm2>(nullptr);
     Form2 = form2.get();
     form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form1.get(), 60'000));
 }
 
 void WindowFixture::StepDayDown(TDateTimePicker* picker) {

@@ -167,7 +167,7 @@ TEST_P(BigintKeysTest, CountsDeletesAndLeavesWhatTheNotInStatementsDo) {
     });
     QElapsedTimer timer;
     timer.start();
-    while (progress.Progress().first < 8 && timer.elapsed() < 5000)
+    while (progress.Progress().first < 8 && timer.elapsed() < 120'000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(progress.Progress(), std::make_pair(qint64{8}, expected))
         << "no reading of the deletion's progress";

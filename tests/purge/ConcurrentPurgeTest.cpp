@@ -38,9 +38,6 @@ namespace concurrent = firebird::concurrent;
 
 const QString WaitForOthersStep =
     QStringLiteral("Ожидание завершения работы других пользователей…");
-// Long enough that a wait for a lock, up to the timeout an older form of the deletion took, shows;
-// a deletion of the fixture's few rows that waits for nothing is over long before.
-constexpr auto NoWaitBound = std::chrono::seconds(RangePurge::LockTimeoutSeconds / 2);
 const QString CommitStep = QStringLiteral("Сохранение изменений…");
 
 enum class Keys { Host, None };
@@ -68,16 +65,6 @@ public:
                                         [&](const auto& each) { return each.first == step; });
         return found == steps.end() ? std::nullopt : std::optional(found->second);
     }
-    // How long `step` stood before the next one came.
-    std::chrono::milliseconds Lasted(const QString& step) const {
-        const std::scoped_lock lock(guard);
-        const auto found = std::find_if(steps.begin(), steps.end(),
-                                        [&](const auto& each) { return each.first == step; });
-        if (found == steps.end() || found + 1 == steps.end())
-            return std::chrono::milliseconds(0);
-        return std::chrono::duration_cast<std::chrono::milliseconds>((found + 1)->second -
-                                                                     found->second);
-    }
     QStringList Lines() const {
         const std::scoped_lock lock(guard);
         return lines;
@@ -101,7 +88,6 @@ void PrintTo(Outcome outcome, std::ostream* out) {
 
 struct Written {
     Outcome outcome;
-    qint64 waitedMs;
     Clock::time_point ended;
 };
 
@@ -117,23 +103,19 @@ public:
 
     // Writes, then commits if `target` (a count "as n") still finds the row it refers to.
     Written Write(const QString& statement, const QString& target) {
-        QElapsedTimer timer;
-        timer.start();
         try {
             connection.Execute(statement);
         } catch (const EIBError&) {
-            const qint64 waited = timer.elapsed();
             connection.Transaction.Rollback();
-            return {Outcome::Refused, waited, Clock::now()};
+            return {Outcome::Refused, Clock::now()};
         }
-        const qint64 waited = timer.elapsed();
         const Clock::time_point ended = Clock::now();
         if (connection.Integer(target) == 0) {
             connection.Transaction.Rollback();
-            return {Outcome::TargetGone, waited, ended};
+            return {Outcome::TargetGone, ended};
         }
         connection.Transaction.Commit();
-        return {Outcome::Committed, waited, ended};
+        return {Outcome::Committed, ended};
     }
 
     IbxConnection connection;
@@ -310,9 +292,11 @@ TEST_P(ConcurrentPurgeMidway, KeepsWhatTheOtherClientTouchedAndTellsEveryBrokenR
     if (midway.held) {
         AwaitRunning(other.connection.Database.AttachmentId());
     } else {
-        // Done while the deletion cannot go on: it waited for nothing of the deletion's.
-        ASSERT_EQ(written.wait_for(NoWaitBound), std::future_status::ready)
-            << "the other client waited for the deletion";
+        // Done while the deletion cannot go on: had it waited for the deletion, it would have
+        // ended only with its own lock timeout, refused.
+        written.wait();
+        EXPECT_EQ(deletion.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+            << "the deletion did not stand at the gate";
     }
     gate->Open();
     const RangePurge::Deletion done = deletion.get();
@@ -516,12 +500,11 @@ protected:
     void SetUp() override { Create(HostKeys(), std::get<Reach>(GetParam())); }
     static Keys HostKeys() { return std::get<Keys>(GetParam()); }
 
-    // The deletion, which must end while whatever the test holds is still held.
-    RangePurge::Deletion PurgeWithoutWaiting() {
-        auto deletion = StartPurge();
-        EXPECT_EQ(deletion.wait_for(NoWaitBound), std::future_status::ready)
-            << "the deletion waited for another client";
-        return deletion.get();
+    // The deletion, which must end while `holder` still holds what it changed.
+    RangePurge::Deletion PurgeWithoutWaiting(const QProcess& holder) {
+        const RangePurge::Deletion done = StartPurge().get();
+        EXPECT_EQ(holder.state(), QProcess::Running) << "the deletion waited for the holder";
+        return done;
     }
 };
 
@@ -574,7 +557,7 @@ TEST_P(ConcurrentPurgeBeside, AnOpenTransactionKeepsOnlyItsItemAndARetainedOneNo
                     QStringLiteral("update RPO set MASS = MASS + 1 where ID "
                                    "= 8") +
                         (retained ? QStringLiteral(";\ncommit retain") : QString())));
-        const RangePurge::Deletion done = PurgeWithoutWaiting();
+        const RangePurge::Deletion done = PurgeWithoutWaiting(holder);
         holder.kill();
         holder.waitForFinished();
         const QList<qint64> kept = retained ? QList<qint64>{} : QList<qint64>{8};
@@ -602,9 +585,11 @@ TEST_P(ConcurrentPurgeBeside, AnUnrelatedWriterNeverWaits) {
             other.connection.Transaction.Commit();
         }
     });
-    ASSERT_EQ(inserts.wait_for(NoWaitBound), std::future_status::ready)
-        << "the writer waited for the deletion";
+    // A writer that waited for the deletion would have ended only with its lock timeout, in an
+    // error, the deletion still standing at its gate.
     inserts.get();
+    EXPECT_EQ(deletion.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the deletion did not stand at the gate";
     gate->Open();
     const RangePurge::Deletion done = deletion.get();
     ASSERT_TRUE(done.Deleted);

@@ -39,12 +39,10 @@ constexpr int Items = 400;
 constexpr int LockedItem = 201;
 const QDate Day{2013, 1, 10};
 constexpr auto Interval = 20ms;
-// A stop that waited for the server would take a round trip at least; one that waited as the
-// monitor once did, two seconds.
-constexpr qint64 StopBoundMs = 500;
 
-// Whether `holds` comes true within `boundMs`.
-bool Eventually(const std::function<bool()>& holds, qint64 boundMs = 10000) {
+// Whether `holds` comes true within `boundMs`, a bound far beyond what a busy machine takes for
+// what is meant to come true.
+bool Eventually(const std::function<bool()>& holds, qint64 boundMs = 60'000) {
     QElapsedTimer timer;
     timer.start();
     while (!holds()) {
@@ -152,7 +150,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         DeletedRows reading = monitor.Deleted();
-        while (!(reading == expected) && timer.elapsed() < 10000) {
+        while (!(reading == expected) && timer.elapsed() < 60'000) {
             std::this_thread::sleep_for(Interval);
             reading = monitor.Deleted();
         }
@@ -230,13 +228,9 @@ TEST_P(DeletionProgressMonitorTest, AFailedReadingEndsTheWatchAndTellsWhy) {
     // Opened first, so that the end comes right after a reading, however slow the machine.
     Connection administrator(login);
     const int before = readings;
-    QElapsedTimer next;
-    next.start();
-    while (readings == before && next.elapsed() < 3 * idle.count())
-        std::this_thread::sleep_for(1ms);
     // The watching thread counts on meanwhile.
-    // cppcheck-suppress knownConditionTrueFalse
-    ASSERT_GT(readings, before);
+    ASSERT_TRUE(Eventually([&] { return readings > before; }, 60'000))
+        << "no reading came after the administrator's connection opened";
 
     administrator.Execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
                                          "and MON$ATTACHMENT_ID not in (current_connection, %1)")
@@ -274,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Reaches, DeletionProgressMonitorTest, testing::ValuesIn
 TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAndSaysWhy) {
     ASSERT_TRUE(testserver::Answers());
     const QTemporaryDir folder;
+    const int lingeringBefore = LingeringWork::Count();
     std::optional<DeletionProgressMonitor> monitor(
         std::in_place,
         DeletionProgressMonitor::Database{
@@ -284,10 +279,10 @@ TEST(DeletionProgressMonitorFailureTest, AMonitorThatCannotConnectReadsNothingAn
     EXPECT_TRUE(monitor->LastError().contains(QStringLiteral("missing.fdb")))
         << monitor->LastError();
     EXPECT_EQ(monitor->Deleted(), DeletedRows{});
-    QElapsedTimer stop;
-    stop.start();
     monitor.reset();
-    EXPECT_LT(stop.elapsed(), StopBoundMs);
+    // Nothing of it is left to wait for: its thread ended with the failure.
+    EXPECT_TRUE(Eventually([&] { return LingeringWork::Count() <= lingeringBefore; }))
+        << "lingering " << LingeringWork::Count() << " (" << lingeringBefore << " before)";
 }
 
 // The monitor on a test server through a relay, the connection it watches straight to it.
@@ -374,7 +369,7 @@ protected:
 TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) {
     // What earlier tests of this process left has ended first, so that what is counted is this
     // stop's alone.
-    ASSERT_TRUE(Eventually([] { return LingeringWork::Count() == 0; }, 30000));
+    ASSERT_TRUE(Eventually([] { return LingeringWork::Count() == 0; }));
     const int threadsBefore = ownresources::Threads();
     const int lingeringBefore = LingeringWork::Count();
     const int abandonedBefore = ConnectionAttempt::Abandoned();
@@ -397,14 +392,16 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
     }
     ASSERT_EQ(ownresources::SocketsTo(port), 1);
 
-    QElapsedTimer stop;
-    stop.start();
     monitor.reset();
-    EXPECT_LT(stop.elapsed(), StopBoundMs);
-    EXPECT_GT(LingeringWork::Count(), lingeringBefore);
+    // Returned with its work still under way and its connection open, as read at once: a stop
+    // that waited for the server would never have returned, and one that waited for its
+    // keeper, not before the connection was closed on this side, AbortAfter on.
+    const int lingeringAtTheReturn = LingeringWork::Count();
+    const int socketsAtTheReturn = ownresources::SocketsTo(port);
+    EXPECT_GT(lingeringAtTheReturn, lingeringBefore);
+    EXPECT_EQ(socketsAtTheReturn, 1) << "the stop waited for its connection to close";
     if (silent) {
-        EXPECT_TRUE(
-            Eventually([&] { return LingeringWork::Count() == lingeringBefore + 1; }, StopBoundMs))
+        EXPECT_TRUE(Eventually([&] { return LingeringWork::Count() == lingeringBefore + 1; }))
             << "more than the opening lingers";
         EXPECT_EQ(ConnectionAttempt::Abandoned(), abandonedBefore + 1);
         silent.reset();

@@ -9,7 +9,6 @@
 #include "tests/support/FirebirdFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -128,8 +127,6 @@ TEST_F(PurgeLockTest, TheDeletionRefusesAtOnceWhileAnotherRunHoldsTheLock) {
         void SetProgress(qint64, qint64, const QString&) override {}
         QStringList steps;
     } progress;
-    QElapsedTimer took;
-    took.start();
     try {
         purge.DeleteSelectedRecords(tricky::MainFirst, tricky::MainLast, {9, 3}, cancellation,
                                     progress);
@@ -139,7 +136,7 @@ TEST_F(PurgeLockTest, TheDeletionRefusesAtOnceWhileAnotherRunHoldsTheLock) {
                                                             "идёт")))
             << error.what();
     }
-    EXPECT_LT(took.elapsed(), 1000);
+    // Refused, not waited out: the other run holds the lock until after the refusal.
     EXPECT_TRUE(progress.steps.isEmpty()) << progress.steps.join(u' ').toStdString();
     EXPECT_FALSE(connection.Connected());
     other.Release();

@@ -15,7 +15,7 @@ void HoldRow(QProcess& isql, const QString& database, const QString& statement) 
     ASSERT_TRUE(isql.waitForStarted());
     isql.write((statement + QStringLiteral(";\nselect 'held' from rdb$database;\n")).toUtf8());
     QByteArray output;
-    while (!output.contains("held") && isql.waitForReadyRead(10000))
+    while (!output.contains("held") && isql.waitForReadyRead(120'000))
         output += isql.readAll();
     ASSERT_TRUE(output.contains("held")) << output.toStdString();
 }

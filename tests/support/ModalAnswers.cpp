@@ -1,6 +1,7 @@
 #include "tests/support/ModalAnswers.h"
 
 #include "platform/forms/TApplication.h"
+#include "platform/forms/TProgressDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,7 +39,7 @@ std::shared_ptr<MessageBoxSeen> AnswerMessageBox(QMessageBox::StandardButton but
 UnexpectedModalWatch::UnexpectedModalWatch() : timer(std::make_unique<QTimer>()) {
     QObject::connect(timer.get(), &QTimer::timeout, [seen = seen] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal || qobject_cast<TProgressDialog*>(modal))
             return;
         auto* box = qobject_cast<QMessageBox*>(modal);
         *seen << (box ? box->text() : modal->windowTitle());

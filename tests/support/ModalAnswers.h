@@ -19,7 +19,8 @@ struct MessageBoxSeen {
 };
 
 // While it lives, any modal window that opens is recorded and closed: for steps that must
-// show nothing.
+// ask and tell nothing. The progress window is left alone: it shows whenever the machine is
+// slow enough for an action to last half a second, and closing it would stop the action.
 class UnexpectedModalWatch {
 public:
     UnexpectedModalWatch();

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 int TcpRelay::Traffic::RoundTrips() const {
     return std::accumulate(
@@ -36,8 +37,8 @@ TcpRelay::Traffic TcpRelay::Traffic::Since(const Traffic& earlier) const {
     return since;
 }
 
-TcpRelay::TcpRelay(int targetPort, std::chrono::microseconds delay)
-    : targetPort(targetPort), delay(delay) {
+TcpRelay::TcpRelay(int targetPort, std::chrono::microseconds delay, TimeSource timeSource)
+    : targetPort(targetPort), delay(delay), timeSource(std::move(timeSource)) {
     listening = loopback::Listen(port);
     server = std::thread([this] { Serve(); });
 }
@@ -70,6 +71,7 @@ void TcpRelay::Serve() {
             Accept();
         if (passing)
             PassDue();
+        ++rounds;
     }
 }
 
@@ -97,9 +99,8 @@ std::chrono::nanoseconds TcpRelay::TimeToWait(bool passing) const {
     constexpr std::chrono::nanoseconds Tick = std::chrono::milliseconds(20);
     if (!passing)
         return Tick;
-    return std::clamp(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(NextDue() - Clock::now()),
-        std::chrono::nanoseconds::zero(), Tick);
+    return std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(NextDue() - Now()),
+                      std::chrono::nanoseconds::zero(), Tick);
 }
 
 void TcpRelay::TakeReady(const Watch& watch) {
@@ -113,9 +114,9 @@ void TcpRelay::TakeReady(const Watch& watch) {
 
 // A closed connection is forgotten; what it carried stays counted.
 void TcpRelay::PassDue() {
-    const auto now = Clock::now();
+    const auto passing = Now();
     for (Link& link : links) {
-        if (!Pass(link.up, now) || !Pass(link.down, now))
+        if (!Pass(link.up, passing) || !Pass(link.down, passing))
             Close(link);
     }
     links.remove_if([](const Link& link) { return link.closed; });
@@ -136,7 +137,7 @@ void TcpRelay::Accept() {
     link.up.from = program;
     link.down.from = link.up.to;
     link.down.to = program;
-    link.asked = Clock::now();
+    link.asked = Now();
     // An end that came before this connection counts as before it.
     for (Link& other : links) {
         if (!other.closed)
@@ -164,20 +165,21 @@ void TcpRelay::Take(Link& link, Way& way) {
             continue;
         if (got < 0 && errno == EAGAIN)
             return;
-        const auto now = Clock::now();
+        const auto taken = Now();
         if (got <= 0) {
             way.ended = true;
-            way.waiting.push_back({now + delay, {}});
+            way.waiting.push_back({taken + delay, {}});
             if (&way == &link.up)
                 Release(link);
             return;
         }
         way.waiting.push_back(
-            {now + delay, std::string(buffer.data(), static_cast<std::size_t>(got))});
+            {taken + delay, std::string(buffer.data(), static_cast<std::size_t>(got))});
+        bytesTaken += static_cast<std::size_t>(got);
         if (&way == &link.up)
-            Asked(link, now);
+            Asked(link, taken);
         else
-            Answered(link, way, now);
+            Answered(link, way, taken);
     }
 }
 

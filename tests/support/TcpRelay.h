@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,14 @@
 //
 // It counts what goes through: the connections, and each one's round trips, a burst from the
 // program answered by a burst from the server.
+//
+// Its time is the steady clock's, or that of a clock its test sets: a chunk is stamped with
+// the time it is taken at and passes once that time has moved on by the delay.
 class TcpRelay {
 public:
+    using Clock = std::chrono::steady_clock;
+    using TimeSource = std::function<Clock::time_point()>;
+
     // One connection through the relay.
     struct Connection {
         int RoundTrips = 0;
@@ -45,7 +52,8 @@ public:
     };
 
     // Throws std::runtime_error when no port can be had.
-    explicit TcpRelay(int targetPort, std::chrono::microseconds delay = {});
+    explicit TcpRelay(int targetPort, std::chrono::microseconds delay = {},
+                      TimeSource timeSource = {});
     ~TcpRelay();
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;
@@ -66,9 +74,12 @@ public:
     bool Dropped() const { return dropped; }
     // Any thread: what has gone through so far.
     Traffic Counted() const;
+    // Any thread: the bytes taken in so far, both ways; and how many times the relay has
+    // looked at everything, taking and passing what was due.
+    std::size_t BytesTaken() const { return bytesTaken; }
+    long Rounds() const { return rounds; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     // Bytes on their way; an empty chunk is the end of its way.
     struct Chunk {
         Clock::time_point due;
@@ -123,9 +134,13 @@ private:
     // The connection is open no more, as its program sees it.
     void Release(const Link& link);
     Clock::time_point NextDue() const;
+    Clock::time_point Now() const { return timeSource ? timeSource() : Clock::now(); }
 
     int targetPort;
     const std::chrono::microseconds delay;
+    const TimeSource timeSource;
+    std::atomic<std::size_t> bytesTaken{0};
+    std::atomic<long> rounds{0};
     int listening = -1;
     int port = 0;
     std::atomic<bool> stopping{false};

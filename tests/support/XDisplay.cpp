@@ -51,7 +51,7 @@ XDisplay::XDisplay(const QString& windowManagerProgram) {
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                   QStringLiteral("tcp")});
-    if (!server.waitForStarted() || !server.waitForReadyRead(20000))
+    if (!server.waitForStarted() || !server.waitForReadyRead(120'000))
         throw std::runtime_error("Xvfb did not start");
     name = QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed());
     display = XOpenDisplay(name.toLatin1().constData());
@@ -73,7 +73,7 @@ void XDisplay::StartWindowManager(const QString& program) {
     QElapsedTimer timer;
     timer.start();
     while (!WindowManagerRuns()) {
-        if (windowManager.state() == QProcess::NotRunning || timer.elapsed() > 20000)
+        if (windowManager.state() == QProcess::NotRunning || timer.elapsed() > 120'000)
             throw std::runtime_error("the window manager " + program.toStdString() +
                                      " did not start");
         QThread::msleep(50);
@@ -119,16 +119,47 @@ QString XDisplay::Xdotool(const QStringList& arguments) const {
     environment.insert(QStringLiteral("DISPLAY"), name);
     xdotool.setProcessEnvironment(environment);
     xdotool.start(QStringLiteral("xdotool"), arguments);
-    xdotool.waitForFinished(20000);
+    xdotool.waitForFinished(120'000);
     return QString::fromUtf8(xdotool.readAllStandardOutput());
 }
 
 unsigned long XDisplay::WaitForWindow(const QString& title, int timeoutMs) const {
-    return WaitForOtherWindow(title, 0, timeoutMs);
+    return WaitForWindowWhere(title, timeoutMs, [](unsigned long) { return true; });
 }
 
 unsigned long XDisplay::WaitForOtherWindow(const QString& title, unsigned long except,
                                            int timeoutMs) const {
+    return WaitForWindowWhere(title, timeoutMs,
+                              [except](unsigned long window) { return window != except; });
+}
+
+unsigned long XDisplay::WaitForMainWindow(const QString& title, int timeoutMs) const {
+    return WaitForWindowWhere(title, timeoutMs,
+                              [this](unsigned long window) { return !IsDialog(window); });
+}
+
+bool XDisplay::IsDialog(unsigned long window) const {
+    Display* x = AsDisplay(display);
+    const Atom dialog = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &items, &remaining, &data) == Success &&
+        data) {
+        const auto* types = reinterpret_cast<const Atom*>(data);
+        found = std::find(types, types + items, dialog) != types + items;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+unsigned long XDisplay::WaitForWindowWhere(const QString& title, int timeoutMs,
+                                           const std::function<bool(unsigned long)>& fits) const {
     // xdotool's own name search does not match non-Latin titles: list the program's windows
     // by their class and compare the titles here.
     QElapsedTimer timer;
@@ -139,8 +170,8 @@ unsigned long XDisplay::WaitForOtherWindow(const QString& title, unsigned long e
                      QStringLiteral("--class"), QStringLiteral("rpo-purge")})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& window : windows)
-            if (window.toULong() != except &&
-                Xdotool({QStringLiteral("getwindowname"), window}).trimmed() == title) {
+            if (Xdotool({QStringLiteral("getwindowname"), window}).trimmed() == title &&
+                fits(window.toULong())) {
                 // Mapped is not yet ready for keys: give the program a moment to settle.
                 QThread::msleep(300);
                 return window.toULong();

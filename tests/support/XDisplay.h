@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A virtual X server of the test's own (Xvfb, 1024 x 768), bare or with a window manager on it,
 // and what a person does there: find a window, click, type, press keys (xdotool, through
@@ -20,12 +21,15 @@ public:
 
     QString Name() const { return name; }
 
-    // The id of the visible top-level window with exactly this title; 0 after `timeoutMs`.
-    unsigned long WaitForWindow(const QString& title, int timeoutMs = 20000) const;
+    // The id of the visible top-level window with exactly this title; 0 after `timeoutMs`, far
+    // beyond what a busy machine takes.
+    unsigned long WaitForWindow(const QString& title, int timeoutMs = 120'000) const;
     // The same for a window other than `except`, which may bear the same title.
     unsigned long WaitForOtherWindow(const QString& title, unsigned long except,
-                                     int timeoutMs = 20000) const;
-    bool WaitUntilGone(unsigned long window, int timeoutMs = 20000) const;
+                                     int timeoutMs = 120'000) const;
+    // The same for a main window: not a dialog that carries the same title.
+    unsigned long WaitForMainWindow(const QString& title, int timeoutMs = 120'000) const;
+    bool WaitUntilGone(unsigned long window, int timeoutMs = 120'000) const;
 
     void Click(unsigned long window, int x, int y) const;
     // Keys and text go to the window once it has the keyboard focus, as a person waits for a
@@ -53,6 +57,11 @@ public:
 
 private:
     static constexpr int FocusTimeoutMs = 10000;
+
+    unsigned long WaitForWindowWhere(const QString& title, int timeoutMs,
+                                     const std::function<bool(unsigned long)>& fits) const;
+    // Whether the window tells the window manager that it is a dialog (_NET_WM_WINDOW_TYPE).
+    bool IsDialog(unsigned long window) const;
 
     QString Xdotool(const QStringList& arguments) const;
     void BindKeys(const QStringList& keys) const;

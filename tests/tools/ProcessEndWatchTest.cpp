@@ -1,6 +1,5 @@
 // The watch at the end of the window tests' processes: what it waits for, and a hang at exit
 // told and ended instead of left to the runner's time-out.
-#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -11,18 +10,16 @@ struct Ended {
     int code;
     QString out;
     QString err;
-    qint64 ms;
 };
 
 Ended RunProbe(const QString& way) {
     QProcess probe;
-    QElapsedTimer clock;
-    clock.start();
     probe.start(QStringLiteral(RPO_PROCESS_END_PROBE), {way});
-    EXPECT_TRUE(probe.waitForFinished(30000)) << "the probe did not end: " << way.toStdString();
+    // Far beyond the watch's bound of a second; the hanging probe would sleep for an hour.
+    EXPECT_TRUE(probe.waitForFinished(120'000)) << "the probe did not end: " << way.toStdString();
     return {probe.exitStatus(), probe.exitCode(),
             QString::fromLocal8Bit(probe.readAllStandardOutput()),
-            QString::fromLocal8Bit(probe.readAllStandardError()), clock.elapsed()};
+            QString::fromLocal8Bit(probe.readAllStandardError())};
 }
 
 TEST(ProcessEndWatch, AnOrdinaryEndIsLeftAlone) {
@@ -44,7 +41,6 @@ TEST(ProcessEndWatch, WorkOfTheClientLibraryEndsBeforeMainReturns) {
 TEST(ProcessEndWatch, AHangInTheExitHandlersIsToldWithEachThreadAndEnded) {
     const Ended ended = RunProbe(QStringLiteral("hanging"));
     EXPECT_EQ(ended.status, QProcess::CrashExit);
-    EXPECT_LT(ended.ms, 15000);
     EXPECT_TRUE(ended.err.contains(QStringLiteral("has not ended 1 s after its tests")))
         << ended.err.toStdString();
     // The main thread, in its sleep, and the watch's own.

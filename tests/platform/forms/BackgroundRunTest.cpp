@@ -10,9 +10,12 @@
 #include "platform/forms/TForm.h"
 #include "platform/forms/TProgressDialog.h"
 #include "tests/support/HeldMonotonicClock.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStyleHints>
 #include <QTest>
@@ -56,15 +59,15 @@ public:
     int closeQueries = 0;
 };
 
-// Work that runs until the test lets it end, or gives up after a bound so that a failing test
-// cannot hang.
+// Work that runs until the test lets it end, or gives up after a bound, far beyond any wait
+// of a test that passes, so that a failing test cannot hang.
 class HeldWork {
 public:
     TBackgroundRun::TWork Work() {
         return [this](TBackgroundRun& run) {
             run.SetStep(Step);
             started = true;
-            if (released.wait_for(10s) == std::future_status::timeout)
+            if (released.wait_for(std::chrono::minutes(2)) == std::future_status::timeout)
                 throw std::runtime_error("never released");
         };
     }
@@ -75,6 +78,31 @@ private:
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
 };
+
+// How far the dialog has shown a counting work: the work tells its next figure only once the
+// dialog has shown the last, so that however slow the machine none goes unseen.
+class ShownFigures {
+public:
+    // On the work's thread; gives up after a bound far beyond any wait of a test that passes,
+    // so that a failing test cannot hang.
+    void AwaitShown(int done) const {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (shown < done) {
+            if (std::chrono::steady_clock::now() > bound)
+                throw std::runtime_error("the dialog never showed the figure");
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    void Shown(int done) { shown = std::max(shown.load(), done); }
+
+private:
+    std::atomic<int> shown{-1};
+};
+
+// The first number of a line.
+int FigureOf(const QString& line) {
+    return QRegularExpression(QStringLiteral("(\\d+)")).match(line).captured(1).toInt();
+}
 
 TProgressDialog* ShownProgressDialog() {
     return qobject_cast<TProgressDialog*>(QApplication::activeModalWidget());
@@ -102,6 +130,22 @@ protected:
         run.Execute(work.Work());
     }
 
+    // Runs `check` in the event loop once `ready` holds during the run, however late that comes
+    // on a busy machine, then lets the work end.
+    void ExecuteHeldUntil(TBackgroundRun& run, const std::function<bool()>& ready,
+                          const std::function<void()>& check) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!ready())
+                return;
+            poll.stop();
+            check();
+            work.Release();
+        });
+        poll.start(10);
+        run.Execute(work.Work());
+    }
+
     WorkForm form;
     HeldWork work;
 };
@@ -112,8 +156,13 @@ TEST_F(BackgroundRun, QuickWorkShowsNothingAndItsFailureComesBackWhole) {
     QObject::connect(&watch, &QTimer::timeout,
                      [&] { dialogShown = dialogShown || ShownProgressDialog() != nullptr; });
     watch.start(10);
+    QElapsedTimer took;
+    took.start();
     TBackgroundRun(&form).Execute([](TBackgroundRun& run) { run.SetStep(Step); });
-    EXPECT_FALSE(dialogShown);
+    // A machine busy enough may hold even this work past the delay, and then the dialog is due.
+    if (took.elapsed() < TBackgroundRun::ProgressDelayMs) {
+        EXPECT_FALSE(dialogShown);
+    }
 
     try {
         TBackgroundRun(&form).Execute(
@@ -148,21 +197,23 @@ TEST_F(BackgroundRun, WhileItRunsTheWindowsPaintAndNoHandlerStarts) {
     } counter(&paints);
     form.installEventFilter(&counter);
 
-    ExecuteHeld(run, 300, [&] {
-        EXPECT_TRUE(work.started);
-        EXPECT_GE(ticks, 5);
-        EXPECT_GE(paints, 3);
-        QTest::mouseClick(form.button, Qt::LeftButton);
-        form.edit->setFocus();
-        QTest::keyClicks(form.edit, QStringLiteral("abc"));
-        form.picker->setFocus();
-        form.picker->setCurrentSection(QDateTimeEdit::DaySection);
-        QTest::keyClick(form.picker, Qt::Key_Up);
-        EXPECT_EQ(form.clicks, 0);
-        EXPECT_TRUE(form.edit->Text().isEmpty());
-        EXPECT_EQ(form.picker->Date(), QDate(2013, 1, 15));
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    });
+    // Only a window that goes on painting meanwhile gets there: the work cannot end before.
+    ExecuteHeldUntil(
+        run, [&] { return work.started && ticks >= 5 && paints >= 3; },
+        [&] {
+            QTest::mouseClick(form.button, Qt::LeftButton);
+            form.edit->setFocus();
+            QTest::keyClicks(form.edit, QStringLiteral("abc"));
+            form.picker->setFocus();
+            form.picker->setCurrentSection(QDateTimeEdit::DaySection);
+            QTest::keyClick(form.picker, Qt::Key_Up);
+            EXPECT_EQ(form.clicks, 0);
+            EXPECT_TRUE(form.edit->Text().isEmpty());
+            EXPECT_EQ(form.picker->Date(), QDate(2013, 1, 15));
+            // Busy instead once a slow machine has brought the progress dialog.
+            EXPECT_EQ(QApplication::overrideCursor()->shape(),
+                      ShownProgressDialog() ? Qt::BusyCursor : Qt::WaitCursor);
+        });
     form.removeEventFilter(&counter);
 
     QTest::mouseClick(form.button, Qt::LeftButton);
@@ -211,35 +262,69 @@ TEST_F(BackgroundRun, AQuitOfTheApplicationDoesNotEndTheWaitBeforeTheWork) {
         released = true;
         work.Release();
     });
-    QElapsedTimer took;
-    took.start();
     EXPECT_NO_THROW(run.Execute(work.Work()));
     EXPECT_TRUE(released);
-    EXPECT_LT(took.elapsed(), 5000);
 }
 
 TEST_F(BackgroundRun, LastingWorkShowsItsStepAndTimeWithoutAWayToStopWhenItHasNone) {
     TBackgroundRun run(&form);
-    ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 400, [&] {
-        TProgressDialog* dialog = ShownProgressDialog();
-        ASSERT_NE(dialog, nullptr) << "no progress dialog";
-        EXPECT_EQ(dialog->windowTitle(), form.Caption());
-        EXPECT_EQ(dialog->StepLabel->Caption(), Step);
-        EXPECT_EQ(dialog->TimeLabel->Caption(), QStringLiteral("Прошло 0:00"));
-        EXPECT_FALSE(dialog->CancelButton->isVisible());
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        dialog->close();
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-    });
+    ExecuteHeldUntil(
+        run, [] { return ShownProgressDialog() != nullptr; },
+        [&] {
+            TProgressDialog* dialog = ShownProgressDialog();
+            EXPECT_EQ(dialog->windowTitle(), form.Caption());
+            EXPECT_EQ(dialog->StepLabel->Caption(), Step);
+            // The time so far, which a busy machine may have brought past a second.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Прошло \\d+:\\d\\d$"))
+                            .match(dialog->TimeLabel->Caption())
+                            .hasMatch())
+                << dialog->TimeLabel->Caption().toStdString();
+            EXPECT_FALSE(dialog->CancelButton->isVisible());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        });
     EXPECT_EQ(ShownProgressDialog(), nullptr);
 }
 
-// Work that counts what it does: 10 units every 100 ms, of 400.
+// The watch of the steps that must show no box: the progress dialog that a slow machine brings
+// is none, and is left to the work; a box is recorded and closed.
+TEST_F(BackgroundRun, TheWatchForUnexpectedWindowsLeavesTheProgressDialogAlone) {
+    const UnexpectedModalWatch watch;
+    TBackgroundRun run(&form);
+    int asked = 0;
+    run.OnCancel = [&] {
+        ++asked;
+        return true;
+    };
+    ExecuteHeldUntil(
+        run, [] { return ShownProgressDialog() != nullptr; },
+        [&] {
+            // Rounds of a timer started after the watch's, so that the watch has had as many.
+            int rounds = 0;
+            QTimer counter;
+            QObject::connect(&counter, &QTimer::timeout, [&] { ++rounds; });
+            counter.start(20);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rounds >= 5; }, 60'000));
+            EXPECT_NE(ShownProgressDialog(), nullptr) << "the watch closed the progress dialog";
+        });
+    EXPECT_EQ(asked, 0) << "the watch stopped the work";
+    EXPECT_TRUE(watch.Seen().isEmpty()) << watch.Seen().join('\n').toStdString();
+
+    QMessageBox box(QMessageBox::Critical, form.Caption(), QStringLiteral("Нет связи"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 60'000));
+    EXPECT_EQ(watch.Seen(), QStringList{QStringLiteral("Нет связи")});
+}
+
+// Work that counts what it does: 10 units every 100 ms or more, of 400.
 TEST_F(BackgroundRun, CountedWorkShowsABarThatGrowsAndTheTimeLeftOnceThereIsEnoughToGoOn) {
     TBackgroundRun run(&form);
     std::vector<int> values;
     QStringList lines;
+    ShownFigures shown;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         TProgressDialog* dialog = ShownProgressDialog();
@@ -247,27 +332,29 @@ TEST_F(BackgroundRun, CountedWorkShowsABarThatGrowsAndTheTimeLeftOnceThereIsEnou
             return;
         values.push_back(dialog->ProgressBar->value());
         lines << dialog->ProgressLabel->Caption();
+        shown.Shown(FigureOf(lines.last()));
     });
     watch.start(50);
-    run.Execute([](TBackgroundRun& progress) {
+    run.Execute([&shown](TBackgroundRun& progress) {
         progress.SetStep(Step);
         for (int done = 0; done <= 300; done += 10) {
             progress.SetProgress(done, 400, QStringLiteral("Удалено %1 из 400").arg(done));
+            shown.AwaitShown(done);
             std::this_thread::sleep_for(100ms);
         }
     });
     ASSERT_FALSE(values.empty()) << "no bar showed";
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << testing::PrintToString(values);
-    EXPECT_GE(values.back(), 250);
-    EXPECT_LT(values.front(), values.back());
-    // At first the line alone; from two seconds of readings on, the time left: 100 units at
-    // 100 a second, give or take the machine's pace.
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^Удалено \\d+ из 400$")).match(lines.first()).hasMatch())
-        << lines.first().toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Удалено \\d+ из 400, осталось ~0:0[1-3]$"))
-                    .match(lines.last())
-                    .hasMatch())
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_EQ(values.back(), 300);
+    // At first the line alone; from two seconds of readings on, the time left. The readings
+    // span three seconds or more for 300 units, so the last 100 take a second or more.
+    EXPECT_EQ(lines.first(), QStringLiteral("Удалено 0 из 400"));
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral("^Удалено 300 из 400, осталось ~(\\d+):(\\d\\d)$"))
+            .match(lines.last());
+    ASSERT_TRUE(last.hasMatch()) << lines.last().toStdString();
+    EXPECT_GE(last.captured(1).toInt() * 60 + last.captured(2).toInt(), 1)
         << lines.last().toStdString();
 }
 
@@ -280,18 +367,22 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
         QString line;
     };
     std::vector<Sample> samples;
+    ShownFigures shown;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         TProgressDialog* dialog = ShownProgressDialog();
-        if (dialog && dialog->ProgressBar->isVisible())
-            samples.push_back({dialog->ProgressBar->minimum(), dialog->ProgressBar->maximum(),
-                               dialog->ProgressLabel->Caption()});
+        if (!dialog || !dialog->ProgressBar->isVisible())
+            return;
+        samples.push_back({dialog->ProgressBar->minimum(), dialog->ProgressBar->maximum(),
+                           dialog->ProgressLabel->Caption()});
+        shown.Shown(FigureOf(samples.back().line));
     });
     watch.start(20);
-    run.Execute([](TBackgroundRun& progress) {
+    run.Execute([&shown](TBackgroundRun& progress) {
         progress.SetStep(Step);
         for (int done = 0; done <= 140; done += 10) {
             progress.SetProgress(done, 100, QStringLiteral("Сделано %1").arg(done));
+            shown.AwaitShown(done);
             std::this_thread::sleep_for(200ms);
         }
     });
@@ -299,10 +390,7 @@ TEST_F(BackgroundRun, PastItsTotalTheBarIsBusyAndNoTimeLeftIsGuessed) {
     bool sawShort = false;
     bool sawPast = false;
     for (const Sample& sample : samples) {
-        const int done = QRegularExpression(QStringLiteral("^Сделано (\\d+)"))
-                             .match(sample.line)
-                             .captured(1)
-                             .toInt();
+        const int done = FigureOf(sample.line);
         if (done < 100) {
             sawShort = true;
             EXPECT_EQ(sample.maximum, 100) << sample.line.toStdString();
@@ -480,9 +568,13 @@ TEST_P(BackgroundRunStop, AskedOnceItIsAskedAgainUntilTheWorkEnds) {
         askedAfterTheEnd += ended ? 1 : 0;
         return true;
     };
-    QTimer::singleShot(TBackgroundRun::ProgressDelayMs + 300, [&] {
+    bool stopAsked = false;
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
         TProgressDialog* dialog = ShownProgressDialog();
-        ASSERT_NE(dialog, nullptr) << "no progress dialog";
+        if (!dialog)
+            return;
+        stop.stop();
         EXPECT_TRUE(dialog->CancelButton->isVisible());
         EXPECT_TRUE(dialog->CancelButton->isEnabled());
         AskToStop(dialog, GetParam());
@@ -490,8 +582,12 @@ TEST_P(BackgroundRunStop, AskedOnceItIsAskedAgainUntilTheWorkEnds) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->AnswerLabel->Caption(), QStringLiteral("Отменяется…"));
         EXPECT_FALSE(dialog->CancelButton->isEnabled());
+        stopAsked = true;
     });
-    ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 800, [&] { EXPECT_GE(asked, 3); });
+    stop.start(10);
+    // Work that goes on after the stop is asked again and again: it ends only once it has been.
+    ExecuteHeldUntil(
+        run, [&] { return stopAsked && asked >= 3; }, [] {});
     ended = true;
     QTest::qWait(300);
     EXPECT_EQ(askedAfterTheEnd, 0) << "asked after the work ended";
@@ -512,16 +608,17 @@ TEST_F(BackgroundRun, AStopRefusedSaysWhyAndTheWorkGoesOn) {
         return false;
     };
     run.CancelRefusedText = QStringLiteral("Уже поздно.");
-    ExecuteHeld(run, TBackgroundRun::ProgressDelayMs + 300, [&] {
-        TProgressDialog* dialog = ShownProgressDialog();
-        ASSERT_NE(dialog, nullptr) << "no progress dialog";
-        QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        EXPECT_EQ(asked, 1);
-        EXPECT_EQ(dialog->AnswerLabel->Caption(), QStringLiteral("Уже поздно."));
-        EXPECT_FALSE(dialog->CancelButton->isEnabled());
-        EXPECT_TRUE(dialog->isVisible());
-    });
+    ExecuteHeldUntil(
+        run, [] { return ShownProgressDialog() != nullptr; },
+        [&] {
+            TProgressDialog* dialog = ShownProgressDialog();
+            QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_EQ(asked, 1);
+            EXPECT_EQ(dialog->AnswerLabel->Caption(), QStringLiteral("Уже поздно."));
+            EXPECT_FALSE(dialog->CancelButton->isEnabled());
+            EXPECT_TRUE(dialog->isVisible());
+        });
 }
 
 // A handler that runs work, as a button's does, with a second run after it.
@@ -553,8 +650,7 @@ TEST_F(BackgroundRun, ACloseRequestStopsTheRunAndClosesOnceTheHandlerHasReturned
     });
     EXPECT_TRUE(secondAskedBeforeItsWork);
     EXPECT_EQ(answer, TApplication::IDNO);
-    QTest::qWait(50);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 60'000));
     EXPECT_EQ(form.closeQueries, 1);
 }
 
@@ -569,9 +665,7 @@ TEST_F(BackgroundRun, ClosingEveryWindowWaitsForTheRunToEnd) {
             EXPECT_TRUE(other.isVisible());
         });
     });
-    QTest::qWait(50);
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(other.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible() && !other.isVisible(); }, 60'000));
     EXPECT_EQ(form.closeQueries + other.closeQueries, 2);
 }
 

@@ -288,7 +288,7 @@ QCalendarWidget* OpenCalendar(TDateTimePicker* picker) {
     QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier,
                       QPoint(picker->width() - 6, picker->height() / 2));
     QCalendarWidget* calendar = picker->calendarWidget();
-    if (!QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 2000))
+    if (!QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 60'000))
         return nullptr;
     return calendar;
 }
@@ -331,7 +331,7 @@ TEST(DatePicker, ReportsTheDateTheCalendarClosesOnNotEachStepInIt) {
         QApplication::processEvents();
         EXPECT_EQ(form.changes, 0) << each.name;
         QTest::keyClick(table, each.close);
-        EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 2000))
+        EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 60'000))
             << each.name;
         QApplication::processEvents();
         EXPECT_EQ(form.first->Date(), each.shown) << each.name;
@@ -353,7 +353,7 @@ TEST(DatePicker, AClickOnADayOfTheCalendarReportsIt) {
     const QRect selected = table->visualRect(table->currentIndex());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       selected.center() + QPoint(selected.width(), 0));
-    EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 60'000));
     QApplication::processEvents();
     EXPECT_EQ(form.first->Date(), QDate(2013, 1, 16));
     EXPECT_EQ(form.changes, 1);

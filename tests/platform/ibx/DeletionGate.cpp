@@ -20,8 +20,10 @@ DeletionGate::DeletionGate(const QString& databaseName, const QString& table, qi
                            .arg(id));
     connection.Transaction.Commit();
     opener = std::thread([this, open = opened.get_future()] {
-        if (open.wait_for(std::chrono::seconds(BoundSeconds)) == std::future_status::timeout)
+        if (open.wait_for(std::chrono::seconds(BoundSeconds)) == std::future_status::timeout) {
+            openedByItself = true;
             Move();
+        }
     });
 }
 

@@ -8,7 +8,8 @@ HeldLock::HeldLock(const QString& databaseName, const QString& lockingStatement,
     holder.Open(databaseName, user, password);
     holder.Execute(lockingStatement);
     releaser = std::thread([this, release = done.get_future()] {
-        release.wait_for(std::chrono::seconds(BoundSeconds));
+        if (release.wait_for(std::chrono::seconds(BoundSeconds)) == std::future_status::timeout)
+            letGo = true;
         holder.Transaction.Rollback();
     });
 }

@@ -39,7 +39,7 @@ protected:
             std::launch::async, [this] { connection.Execute(QString::fromLatin1(DeleteItems)); });
         QElapsedTimer waited;
         waited.start();
-        while (!DeleteRuns() && waited.elapsed() < 5000)
+        while (!DeleteRuns() && waited.elapsed() < 120'000)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(DeleteRuns()) << "the delete never showed running";
         return deleting;

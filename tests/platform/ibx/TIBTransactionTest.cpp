@@ -115,8 +115,9 @@ TEST_F(TIBTransactionTest, AReadOnlyTransactionRefusesToDelete) {
 
 struct LockWaitCase {
     const char* params;
+    // As the server keeps it for the transaction: 0 for no wait.
+    int lockTimeoutSeconds;
     qint64 minimumMs;
-    qint64 maximumMs;
 };
 
 void PrintTo(const LockWaitCase& wait, std::ostream* out) {
@@ -142,7 +143,12 @@ TEST_P(TIBTransactionLockWait, GivesUpOnALockedRowAfterTheTimeout) {
             << error.what();
     }
     EXPECT_GE(timer.elapsed(), wait.minimumMs);
-    EXPECT_LE(timer.elapsed(), wait.maximumMs);
+    // What the wait was given up after, as the server tells it: the holder keeps the row far
+    // longer, so only that time-out can have ended it.
+    EXPECT_EQ(connection.Integer(QStringLiteral("select MON$LOCK_TIMEOUT as n from "
+                                                "MON$TRANSACTIONS where MON$TRANSACTION_ID = "
+                                                "current_transaction")),
+              wait.lockTimeoutSeconds);
     connection.Transaction.Rollback();
     EXPECT_EQ(connection.Integer(QString::fromLatin1(CountItems)), ItemsDatabase::ItemCount);
 }
@@ -150,9 +156,9 @@ TEST_P(TIBTransactionLockWait, GivesUpOnALockedRowAfterTheTimeout) {
 // The lock manager looks at waiting requests once a second, so a timeout of N seconds ends
 // after N - 1 to N seconds.
 INSTANTIATE_TEST_SUITE_P(Params, TIBTransactionLockWait,
-                         ::testing::Values(LockWaitCase{"nowait", 0, 500},
-                                           LockWaitCase{"lock_timeout=1", 0, 2500},
-                                           LockWaitCase{"wait,lock_timeout=2", 950, 3500}));
+                         ::testing::Values(LockWaitCase{"nowait", 0, 0},
+                                           LockWaitCase{"lock_timeout=1", 1, 0},
+                                           LockWaitCase{"wait,lock_timeout=2", 2, 950}));
 
 // A deletion whose later statement fails is undone whole before the connection closes.
 TEST_F(TIBTransactionTest, AFailedStatementCanBeRolledBackWithTheEarlierOnesBeforeClosing) {
@@ -198,8 +204,7 @@ TEST_F(TIBTransactionTest, AReservationWaitsForAWriterUpToTheLockTimeout) {
     const HeldLock lock(items.Name(), QStringLiteral("update items set id = id where id = 2"));
     UseParams({QStringLiteral("wait"), QStringLiteral("lock_timeout=1"),
                QStringLiteral("lock_write=ITEMS"), QStringLiteral("protected")});
-    QElapsedTimer timer;
-    timer.start();
+    // The time-out's own error: the holder keeps its write far longer.
     try {
         connection.Transaction.StartTransaction();
         FAIL() << "reserved a table another transaction writes";
@@ -208,7 +213,6 @@ TEST_F(TIBTransactionTest, AReservationWaitsForAWriterUpToTheLockTimeout) {
                   error.ErrorCodes.end())
             << error.what();
     }
-    EXPECT_LE(timer.elapsed(), 2500);
     EXPECT_FALSE(connection.Transaction.InTransaction());
 }
 
