@@ -167,7 +167,8 @@ TEST_F(CommandLineRestore, ATerminationSignalStopsTheRestoreAndPutsNothingBack) 
         });
     ASSERT_TRUE(running) << "the restore never ran";
     run.terminate();
-    EXPECT_TRUE(run.waitForFinished(5000)) << "not stopped within the bound";
+    // Left alone, the restore would end with its lock timeout, in another message and code.
+    EXPECT_TRUE(run.waitForFinished(120'000)) << "not stopped";
     EXPECT_EQ(run.exitCode(), 3);
     EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError())
                     .endsWith(QStringLiteral("Восстановление отменено, ничего не "

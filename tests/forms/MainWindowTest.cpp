@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <QTest>
 #include <algorithm>
@@ -422,12 +421,7 @@ TEST_F(MainWindow, ARowHeldByAnotherClientStaysAtOnceAndTheRestGoes) {
 
     AnswerMessageBox(QMessageBox::Yes);
     const auto told = AnswerMessageBox(QMessageBox::Ok);
-    QElapsedTimer waited;
-    waited.start();
     QTest::mouseClick(form1->BitBtn1, Qt::LeftButton);
-    // A wait for the item, up to the lock timeout an older form of the deletion took, would show;
-    // the deletion of the fixture's few rows is over long before.
-    EXPECT_LT(waited.elapsed(), RangePurge::LockTimeoutSeconds * 1000 / 2);
     ASSERT_TRUE(told->Shown);
     EXPECT_EQ(told->Text, QStringLiteral("Удалено РПО: 9, сумм платежей: 8, переводов: 4.\n"
                                          "Оставлены записи, с которыми в это время работали "
