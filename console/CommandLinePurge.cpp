@@ -1,6 +1,7 @@
 #include "console/CommandLinePurge.h"
 
 #include "console/ConsoleRun.h"
+#include "console/ConsoleSettings.h"
 #include "console/EUsage.h"
 #include "console/TerminalQuestion.h"
 #include "platform/core/Clock.h"
@@ -12,12 +13,9 @@
 #include "purge/PurgeLock.h"
 #include "purge/PurgeStatements.h"
 #include "purge/PurgeTexts.h"
-#include "settings/SettingsFile.h"
-#include "settings/SettingsLocation.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <unistd.h>
@@ -86,7 +84,7 @@ ExitStatus CommandLinePurge::RunOrder() {
     if (order.Action == PurgeAction::Delete && !order.Yes && isatty(STDIN_FILENO) != 1)
         throw EUsage(QStringLiteral("Без терминала подтвердить удаление некому: добавьте --yes, "
                                     "чтобы удалять без вопроса."));
-    const tsys settings = ReadSettings();
+    const tsys settings = ReadConsoleSettings(order.SettingsFile, output);
     const DatabaseLogin login{settings.File, settings.Login, settings.Pass};
     purge.emplace(database, transaction, query, login);
     std::optional<PurgeLock> lock;
@@ -106,23 +104,6 @@ ExitStatus CommandLinePurge::RunOrder() {
         return ExitStatus::Done;
     }
     return Delete(*range);
-}
-
-// The window's file as the window reads it (the administrator's defaults without their sealed
-// password), or the file named, as the user's own.
-tsys CommandLinePurge::ReadSettings() const {
-    const QString& named = order.SettingsFile;
-    if (!named.isEmpty() && (!QFileInfo(named).isFile() || !QFileInfo(named).isReadable()))
-        throw EUsage(QStringLiteral("Файл настроек %1 не найден или недоступен.").arg(named));
-    const SettingsFile file =
-        named.isEmpty() ? SettingsLocation::OfThisProgram().Reader() : SettingsFile(named);
-    tsys settings;
-    const QStringList notices = file.Load(settings, {}, [](SettingsFile::Placement) {});
-    for (const QString& notice : notices)
-        output.Message(notice);
-    if (!settings.DefaultsNotice.isEmpty())
-        output.Message(settings.DefaultsNotice);
-    return settings;
 }
 
 // The range the order names; an age's is found on the connection the order then works on.

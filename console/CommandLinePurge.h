@@ -43,7 +43,6 @@ private:
     struct StoppedRun {};
 
     ExitStatus RunOrder();
-    tsys ReadSettings() const;
     // The range the order names; none when an age goes back before every record.
     std::optional<Range> ResolveRange();
     static void ThrowIfNotOpened(const RangePurge::PartialCounts& counted);

@@ -15,5 +15,7 @@ tsys ReadConsoleSettings(const QString& named, ConsoleOutput& output) {
     const QStringList notices = file.Load(settings, {}, [](SettingsFile::Placement) {});
     for (const QString& notice : notices)
         output.Message(notice);
+    if (!settings.DefaultsNotice.isEmpty())
+        output.Message(settings.DefaultsNotice);
     return settings;
 }

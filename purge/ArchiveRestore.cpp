@@ -3,7 +3,7 @@
 #include "purge/AbandonedRunGuard.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/ERestoreCollision.h"
-#include "purge/ErrorAdvice.h"
+#include "purge/RunCommit.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -242,23 +242,12 @@ void ArchiveRestore::RefuseTaken() const {
 // As the deletion commits: a refused commit is rolled back, one whose answer the connection
 // lost may have gone through or not.
 void ArchiveRestore::Commit(RunCancellation& cancellation) {
-    cancellation.BeginCommit();
-    try {
-        transaction.Commit();
-    } catch (const Exception& failure) {
-        bool rolledBack = true;
-        try {
-            transaction.Rollback();
-        } catch (const Exception&) {
-            rolledBack = false;
-        }
-        if (!rolledBack || DatabaseUnreachable(failure))
+    CommitRun(transaction, cancellation, [](const Exception& failure, bool inDoubt) {
+        if (inDoubt)
             throw Exception(QStringLiteral("Неизвестно, восстановлены ли записи: связь с базой "
                                            "данных прервалась, пока восстановление "
                                            "сохранялось.\nПосчитайте записи периода архива и "
                                            "повторите восстановление, если их нет.\n\n") +
                             failure.Message);
-        throw;
-    }
-    cancellation.EndCommit();
+    });
 }

@@ -10,6 +10,7 @@
 #include "purge/EDeletionInDoubt.h"
 #include "purge/ErrorAdvice.h"
 #include "purge/PurgeLock.h"
+#include "purge/RunCommit.h"
 
 #include <QScopeGuard>
 
@@ -412,17 +413,8 @@ RangePurge::Deletes RangePurge::RunArchivingDeletes(const QDate& first, const QD
 // whatever the rollback after it reports (the client library takes one over a lost connection
 // for done), and its archive stays, which the message names.
 void RangePurge::Commit(RunCancellation& cancellation, DeletionArchive* archive) {
-    cancellation.BeginCommit();
-    try {
-        transaction.Commit();
-    } catch (const Exception& failure) {
-        bool rolledBack = true;
-        try {
-            transaction.Rollback();
-        } catch (const Exception&) {
-            rolledBack = false;
-        }
-        if (!rolledBack || DatabaseUnreachable(failure) || cancellation.GaveUpTheCommit()) {
+    CommitRun(transaction, cancellation, [&](const Exception& failure, bool inDoubt) {
+        if (inDoubt) {
             const QString archived =
                 archive ? QStringLiteral("Архив удаляемых записей: %1\n\n").arg(archive->Path())
                         : QString();
@@ -430,9 +422,7 @@ void RangePurge::Commit(RunCancellation& cancellation, DeletionArchive* archive)
         }
         if (archive)
             archive->Withdraw();
-        throw;
-    }
-    cancellation.EndCommit();
+    });
 }
 
 // The deletion stands whatever becomes of its counts.

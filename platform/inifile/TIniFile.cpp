@@ -1,5 +1,6 @@
 #include "platform/inifile/TIniFile.h"
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/inifile/EIniFileException.h"
 #include "platform/inifile/IniDocument.h"
 
@@ -48,18 +49,6 @@ std::optional<EIniFileException> OpeningRefusal(const QString& fileName, int err
         return EIniFileException::Unreadable(fileName, SystemError(error));
     }
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value(value) {}
-    ~Descriptor() { close(value); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Value() const { return value; }
-
-private:
-    int value;
-};
 
 // Up to one byte past the limit, whatever size the file claims (`claimed`, room for which is
 // made at once): a file that grows would be read on without end. Nothing where reading fails.
@@ -188,7 +177,7 @@ TIniFile::Reading TIniFile::Read() const {
     const int opened = open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0)
         return {{}, OpeningRefusal(fileName, errno)};
-    const Descriptor descriptor(opened);
+    const FileDescriptor descriptor(opened);
     if (fstat(descriptor.Value(), &status) != 0)
         return {{}, EIniFileException::Unreadable(fileName, SystemError(errno))};
     if (!S_ISREG(status.st_mode))

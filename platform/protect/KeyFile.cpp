@@ -1,6 +1,7 @@
 #include "platform/protect/KeyFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/HomeOwner.h"
 #include "platform/protect/SecretKey.h"
 
@@ -55,18 +56,6 @@ void SyncFolder(const QString& folder) {
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value(value) {}
-    ~Descriptor() { close(value); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Value() const { return value; }
-
-private:
-    int value;
-};
-
 bool IsPrivate(const struct stat& status) {
     return (status.st_mode & groupOrOtherRights) == 0 && status.st_uid == geteuid();
 }
@@ -92,7 +81,7 @@ bool KeyFile::Read(SecretKey& key, QStringList& notices) const {
         throw errno == ELOOP ? NotAKey(path, QStringLiteral("это символическая ссылка"))
                              : CannotRead(path, errno);
     }
-    const Descriptor descriptor(opened);
+    const FileDescriptor descriptor(opened);
     struct stat status {};
     if (fstat(descriptor.Value(), &status) != 0) {
         throw CannotRead(path, errno);

@@ -30,13 +30,7 @@ protected:
         const QString script =
             firebird::FixtureScript(QStringLiteral("tricky")) + archivehost::ExtraColumns();
         const QString path = dir.filePath(QStringLiteral("zhtl.fdb"));
-        if (ThroughServer(GetParam())) {
-            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
-                     testserver::Password()};
-        } else {
-            firebird::CreateDatabase(path, script);
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        }
+        login = archivehost::CreateHost(GetParam(), path, script);
         program->WriteIni(login.File, login.Login, login.Password);
         before = archivehost::EveryRow(login.File, true);
     }

@@ -143,13 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     Window, UnreadFile,
     testing::Values(UnreadCase{"RandomBytes",
                                [](const QString& path) {
-                                   QByteArray bytes(4096, Qt::Uninitialized);
-                                   unsigned seed = 20130101;
-                                   for (char& byte : bytes) {
-                                       seed = seed * 1103515245u + 12345u;
-                                       byte = static_cast<char>(seed >> 16);
-                                   }
-                                   testfiles::Write(path, bytes);
+                                   testfiles::Write(path, testfiles::NoiseBytes(4096));
                                }},
                     UnreadCase{"Utf16BigEndian",
                                [](const QString& path) {

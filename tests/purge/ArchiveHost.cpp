@@ -105,6 +105,14 @@ commit;
 )");
 }
 
+DatabaseLogin CreateHost(Reach reach, const QString& path, const QString& script) {
+    if (ThroughServer(reach))
+        return {firebird::CreateServerDatabase(path, script), testserver::User(),
+                testserver::Password()};
+    firebird::CreateDatabase(path, script);
+    return {path, QStringLiteral("SYSDBA"), QString()};
+}
+
 QString EveryRow(const QString& database, bool extras) {
     QString rows;
     for (const PurgedTable table : Tables)

@@ -3,6 +3,7 @@
 #include "purge/ArchivingDeletion.h"
 #include "purge/DatabaseLogin.h"
 #include "purge/RunCancellation.h"
+#include "tests/support/TestServer.h"
 
 #include <QDate>
 #include <QString>
@@ -16,6 +17,10 @@ namespace archivehost {
 // by, in each of the three tables (Cyrillic text in WIN1251 and UTF8 columns, NUMERICs, blobs
 // of text and bytes, one of several segments), filled on some rows and NULL on the others.
 QString ExtraColumns();
+
+// A host database made from `script` at `path`, through `reach` (its test server must be in
+// use): the test server's user, or the embedded engine's SYSDBA.
+DatabaseLogin CreateHost(Reach reach, const QString& path, const QString& script);
 
 // Every row of the three tables as isql-fb prints them, each table ordered by ID: texts and
 // blobs by their bytes, so that the same rows print the same. `extras`: with the columns of

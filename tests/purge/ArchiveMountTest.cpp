@@ -55,13 +55,7 @@ protected:
         const QString script =
             firebird::FixtureScript(QStringLiteral("tricky")) + archivehost::ExtraColumns();
         const QString path = folder.filePath(QStringLiteral("host.fdb"));
-        if (ThroughServer(GetParam())) {
-            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
-                     testserver::Password()};
-        } else {
-            firebird::CreateDatabase(path, script);
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        }
+        login = archivehost::CreateHost(GetParam(), path, script);
         before = archivehost::EveryRow(login.File, true);
     }
     void TearDown() override { umount2(QFile::encodeName(archives).constData(), MNT_DETACH); }

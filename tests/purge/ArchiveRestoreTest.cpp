@@ -182,13 +182,7 @@ protected:
                  QStringLiteral("6000"), QStringLiteral("--from"), QStringLiteral("2024-01-01"),
                  QStringLiteral("--months"), QStringLiteral("6")});
         const QString path = folder.filePath(QStringLiteral("sample.fdb"));
-        if (ThroughServer(GetParam())) {
-            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
-                     testserver::Password()};
-        } else {
-            firebird::CreateDatabase(path, script);
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        }
+        login = archivehost::CreateHost(GetParam(), path, script);
         before = archivehost::EveryRow(login.File, false);
     }
 };

@@ -43,13 +43,7 @@ protected:
         const QString script =
             firebird::FixtureScript(QStringLiteral("tricky")) + archivehost::ExtraColumns();
         const QString path = folder.filePath(QStringLiteral("host.fdb"));
-        if (ThroughServer(reach)) {
-            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
-                     testserver::Password()};
-        } else {
-            firebird::CreateDatabase(path, script);
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        }
+        login = archivehost::CreateHost(reach, path, script);
     }
 
     QTemporaryDir folder;
@@ -171,13 +165,7 @@ protected:
         const QString script =
             firebird::FixtureScript(QStringLiteral("concurrent")) + archivehost::ExtraColumns();
         const QString path = folder.filePath(QStringLiteral("host.fdb"));
-        if (ThroughServer(reach)) {
-            login = {firebird::CreateServerDatabase(path, script), testserver::User(),
-                     testserver::Password()};
-        } else {
-            firebird::CreateDatabase(path, script);
-            login = {path, QStringLiteral("SYSDBA"), QString()};
-        }
+        login = archivehost::CreateHost(reach, path, script);
         before = archivehost::EveryRow(login.File, true);
     }
 

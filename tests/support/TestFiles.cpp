@@ -20,4 +20,14 @@ QByteArray Read(const QString& path) {
     return file.readAll();
 }
 
+QByteArray NoiseBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    unsigned seed = 20130101;
+    for (char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
 } // namespace testfiles

@@ -7,4 +7,6 @@
 namespace testfiles {
 void Write(const QString& path, const QByteArray& bytes);
 QByteArray Read(const QString& path);
+// Bytes that are no text in any encoding, the same on every run.
+QByteArray NoiseBytes(qsizetype size);
 } // namespace testfiles

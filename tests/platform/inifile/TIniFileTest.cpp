@@ -338,18 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
             "LinkToItself",
             [](const QString& path) { ASSERT_TRUE(QFile::link(QFileInfo(path).fileName(), path)); },
             " — символическая ссылка, которая ведёт по кругу, а не обычный файл"},
-        NoSettingsFileCase{"RandomBytes",
-                           [](const QString& path) {
-                               QByteArray bytes(4096, Qt::Uninitialized);
-                               unsigned seed = 20130101;
-                               for (char& byte : bytes) {
-                                   seed = seed * 1103515245u + 12345u;
-                                   byte = static_cast<char>(seed >> 16);
-                               }
-                               testfiles::Write(path, bytes);
-                           },
-                           " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
-                           "файл настроек"},
+        NoSettingsFileCase{
+            "RandomBytes",
+            [](const QString& path) { testfiles::Write(path, testfiles::NoiseBytes(4096)); },
+            " — не текст в кодировке UTF-8, Windows-1251 или UTF-16LE, это не "
+            "файл настроек"},
         NoSettingsFileCase{
             "Utf16BigEndianWithMark",
             [](const QString& path) {
