@@ -6,45 +6,18 @@
 #include "tests/support/FirebirdFixture.h"
 #include "tests/support/OwnMountNamespace.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestMounts.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 namespace {
 
 namespace tricky = firebird::tricky;
-
-void MountSmallDisk(const QString& folder) {
-    ASSERT_EQ(mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=8m"),
-              0)
-        << folder << ": " << std::strerror(errno);
-}
-
-// Takes every free block of the disk that holds the folder.
-void FillDisk(const QString& folder) {
-    QFile filler(folder + QStringLiteral("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size()) {
-    }
-    ASSERT_EQ(filler.error(), QFileDevice::ResourceError) << filler.errorString();
-}
-
-void MountReadOnly(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    ASSERT_EQ(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr), 0)
-        << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
-              0)
-        << std::strerror(errno);
-}
 
 class ArchiveMount : public ::testing::TestWithParam<Reach> {
 protected:
@@ -88,7 +61,7 @@ protected:
 };
 
 TEST_P(ArchiveMount, AReadOnlyFolderDeletesNothingAndSaysSo) {
-    MountReadOnly(archives);
+    testmounts::MountReadOnly(archives);
     EXPECT_TRUE(FailedDeletion().startsWith(
         QStringLiteral("Архив удаляемых записей не записан: нет прав на запись в папку %1.\n")
             .arg(archives)));
@@ -97,8 +70,8 @@ TEST_P(ArchiveMount, AReadOnlyFolderDeletesNothingAndSaysSo) {
 
 // The disk fills up once the archive is made: its rows have nowhere to go.
 TEST_P(ArchiveMount, ADiskThatFillsUpDeletesNothingAndLeavesNoArchive) {
-    MountSmallDisk(archives);
-    purge.ArchiveMade = [this] { FillDisk(archives); };
+    testmounts::MountSmallDisk(archives, "8m");
+    purge.ArchiveMade = [this] { testmounts::FillDisk(archives); };
     const QString message = FailedDeletion();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Архив удаляемых записей не записан: на диске "
                                                   "не хватило места (папка %1).\n")

@@ -8,15 +8,14 @@
 #include "tests/support/OwnMountNamespace.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestMounts.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -27,33 +26,6 @@ namespace {
 const QByteArray workingFile = "[]\nLeft=5\nTop=6\n[Base]\nFile=kept.ib\nLogin=u\nPass=p\n";
 const LoadedSettings saved{
     11, 22, "srv:/saved.ib", "оператор", "тайный-пароль", QDate(2013, 1, 1), QDate(2013, 1, 31)};
-
-void MountSmallDisk(const QString& folder) {
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_EQ(mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64k"),
-              0)
-        << folder << ": " << std::strerror(errno);
-}
-
-// Takes every free block of the disk that holds the folder.
-void FillDisk(const QString& folder) {
-    QFile filler(folder + "/filler");
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size()) {
-    }
-    ASSERT_EQ(filler.error(), QFileDevice::ResourceError) << filler.errorString();
-}
-
-void MountReadOnly(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    ASSERT_EQ(mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr), 0)
-        << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
-              0)
-        << std::strerror(errno);
-}
 
 class SettingsMountTest : public SettingsFixture {
 protected:
@@ -109,17 +81,17 @@ TEST_P(UnwritableDiskTest, LoadsTheFileAndSaveFailsLeavingItWhole) {
 INSTANTIATE_TEST_SUITE_P(SettingsFile, UnwritableDiskTest,
                          ::testing::Values(MountCase{"FullDisk",
                                                      [](const QString& folder) {
-                                                         MountSmallDisk(folder);
+                                                         testmounts::MountSmallDisk(folder, "64k");
                                                          testfiles::Write(folder + "/data.ini",
                                                                           workingFile);
-                                                         FillDisk(folder);
+                                                         testmounts::FillDisk(folder);
                                                      }},
                                            MountCase{"ReadOnlyMount",
                                                      [](const QString& folder) {
                                                          ASSERT_TRUE(QDir().mkpath(folder));
                                                          testfiles::Write(folder + "/data.ini",
                                                                           workingFile);
-                                                         MountReadOnly(folder);
+                                                         testmounts::MountReadOnly(folder);
                                                      }}),
                          ::testing::PrintToStringParamName());
 
@@ -129,7 +101,7 @@ TEST_F(SettingsMountTest, OnAReadOnlyMountTheSettingsGoToTheUsersFile) {
     const QString folder = Folder("disk");
     ASSERT_TRUE(QDir().mkpath(folder));
     testfiles::Write(folder + "/data.ini", workingFile);
-    MountReadOnly(folder);
+    testmounts::MountReadOnly(folder);
     ASSERT_FALSE(HasFatalFailure());
     const SettingsLocation location(folder, dir.filePath("config"));
     const QString usersFile = dir.filePath("config/rpo-purge/data.ini");
@@ -154,8 +126,8 @@ QStringList FilesUnder(const QString& folder) {
 
 TEST_F(SettingsMountTest, KeyThatCannotBeWrittenOnAFullDiskKeepsThePasswordOut) {
     const QString dataHome = Folder("xdg");
-    MountSmallDisk(dataHome);
-    FillDisk(dataHome);
+    testmounts::MountSmallDisk(dataHome, "64k");
+    testmounts::FillDisk(dataHome);
     ASSERT_FALSE(HasFatalFailure());
     testfiles::Write(IniPath(), workingFile);
 
