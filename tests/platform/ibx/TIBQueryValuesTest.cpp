@@ -74,15 +74,12 @@ QString ComparedColumns() {
     return select;
 }
 
-class TIBQueryValues : public ::testing::TestWithParam<Reach> {
+// A database of the test's own, made from a script through the reach of the case, and a
+// connection open on it.
+class ValuesDatabase : public ::testing::TestWithParam<Reach> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(UseServerOf(GetParam()));
-        ASSERT_TRUE(folder.isValid());
-        const QString script = QStringLiteral("create table SOURCE %1;\ncreate table COPY %1;\n")
-                                   .arg(QLatin1String(Columns)) +
-                               QString::fromLatin1(Rows);
-        const QString path = folder.filePath(QStringLiteral("values.fdb"));
+    void Create(const QString& name, const QString& script) {
+        const QString path = folder.filePath(name);
         if (ThroughServer(GetParam())) {
             database = firebird::CreateServerDatabase(path, script);
             connection.Open(database, testserver::User(), testserver::Password());
@@ -93,14 +90,26 @@ protected:
         }
     }
 
+    QTemporaryDir folder;
+    QString database;
+    IbxConnection connection;
+};
+
+class TIBQueryValues : public ValuesDatabase {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(UseServerOf(GetParam()));
+        ASSERT_TRUE(folder.isValid());
+        const QString script = QStringLiteral("create table SOURCE %1;\ncreate table COPY %1;\n")
+                                   .arg(QLatin1String(Columns)) +
+                               QString::fromLatin1(Rows);
+        Create(QStringLiteral("values.fdb"), script);
+    }
+
     QString RowsOf(const QString& table) const {
         return firebird::QueryRows(database, ComparedColumns() + QStringLiteral(" from ") + table +
                                                  QStringLiteral(" order by ID"));
     }
-
-    QTemporaryDir folder;
-    QString database;
-    IbxConnection connection;
 };
 
 TEST_P(TIBQueryValues, ACopyThroughAssignedParametersHoldsTheSameBytes) {
@@ -212,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Reaches, TIBQueryValues, ::testing::ValuesIn(EveryReach
 
 // Firebird 4's own types, which only its client library describes: copied the same way, time
 // zones by name and by offset included. Run with Firebird 4's client (Firebird4Client/...).
-class TIBQueryFirebird4Values : public ::testing::TestWithParam<Reach> {
+class TIBQueryFirebird4Values : public ValuesDatabase {
 protected:
     void SetUp() override {
         IbxConnection probe;
@@ -232,20 +241,8 @@ protected:
                 "1234567890123456789012345678901234.5678, 1.50, -1.234567890123456789012345E-6000, "
                 "timestamp '2024-03-31 02:30:00 Europe/Moscow', time '10:00:00.1234 +03:00');\n"
                 "insert into SOURCE (ID) values (2);\ncommit;\n");
-        const QString path = folder.filePath(QStringLiteral("values4.fdb"));
-        if (ThroughServer(GetParam())) {
-            database = firebird::CreateServerDatabase(path, script);
-            connection.Open(database, testserver::User(), testserver::Password());
-        } else {
-            firebird::CreateDatabase(path, script);
-            database = path;
-            connection.Open(database);
-        }
+        Create(QStringLiteral("values4.fdb"), script);
     }
-
-    QTemporaryDir folder;
-    QString database;
-    IbxConnection connection;
 };
 
 TEST_P(TIBQueryFirebird4Values, ACopyHoldsTheSameValues) {
