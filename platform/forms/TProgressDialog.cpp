@@ -150,6 +150,16 @@ void TProgressDialog::showEvent(QShowEvent* event) {
         CancelButton->setFocus();
 }
 
+void TProgressDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    KeepOnScreen();
+}
+
+void TProgressDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    KeepOnScreen();
+}
+
 void TProgressDialog::reject() {
     if (CancelButton->isVisible() && CancelButton->isEnabled())
         CancelButton->click();

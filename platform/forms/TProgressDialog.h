@@ -44,6 +44,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A window manager carries out a resize or a move, and adds its frame, when it gets to it:
+    // only then are the window's size and frame known.
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     // Esc and the close box.
     void reject() override;
 

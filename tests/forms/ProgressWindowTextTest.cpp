@@ -129,7 +129,7 @@ void ExpectLaidOut(const TProgressDialog& dialog) {
 bool OnTheScreen(const QWidget& window) {
     return QTest::qWaitFor(
         [&] { return window.screen()->availableGeometry().contains(window.frameGeometry()); },
-        20'000);
+        60'000);
 }
 
 class ProgressWindowTexts : public ProgressWindowText,
@@ -150,7 +150,9 @@ TEST_P(ProgressWindowTexts, ShowWholeWithTheControlsApartAndTheWindowOnTheScreen
         dialog->SetProgress(texts.done, texts.total, texts.remainingMs, texts.line);
     if (!texts.answer.isEmpty())
         dialog->ShowCancelAnswer(texts.answer);
-    QApplication::processEvents();
+    // The window system takes a moment to carry out a resize.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->size() == dialog->minimumSize(); }, 60'000))
+        << testing::PrintToString(dialog->size());
 
     std::vector<TLabel*> labels{dialog->StepLabel, dialog->TimeLabel, dialog->AnswerLabel};
     if (!texts.line.isEmpty())
