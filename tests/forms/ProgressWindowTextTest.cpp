@@ -125,6 +125,11 @@ void ExpectLaidOut(const TProgressDialog& dialog) {
               1);
 }
 
+// The window system takes a moment to carry out the size the window set itself.
+bool Resized(const QWidget& window) {
+    return QTest::qWaitFor([&] { return window.size() == window.minimumSize(); }, 60'000);
+}
+
 // The window system takes a moment to carry out a move.
 bool OnTheScreen(const QWidget& window) {
     return QTest::qWaitFor(
@@ -150,9 +155,7 @@ TEST_P(ProgressWindowTexts, ShowWholeWithTheControlsApartAndTheWindowOnTheScreen
         dialog->SetProgress(texts.done, texts.total, texts.remainingMs, texts.line);
     if (!texts.answer.isEmpty())
         dialog->ShowCancelAnswer(texts.answer);
-    // The window system takes a moment to carry out a resize.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->size() == dialog->minimumSize(); }, 60'000))
-        << testing::PrintToString(dialog->size());
+    ASSERT_TRUE(Resized(*dialog)) << testing::PrintToString(dialog->size());
 
     std::vector<TLabel*> labels{dialog->StepLabel, dialog->TimeLabel, dialog->AnswerLabel};
     if (!texts.line.isEmpty())
@@ -174,6 +177,7 @@ TEST_F(ProgressWindowText, TextsThatFitKeepTheDesignedSize) {
     EXPECT_EQ(dialog->size(), QSize(320, 104));
     dialog->SetProgress(7, 12, 3000, QStringLiteral("Удалено 7 из 12"));
     dialog->ShowCancelAnswer(QStringLiteral("Отменяется…"));
+    ASSERT_TRUE(Resized(*dialog));
     EXPECT_EQ(dialog->size(), QSize(320, 144));
     ExpectLaidOut(*dialog);
 }
