@@ -496,9 +496,11 @@ TEST_F(EndToEnd, ASettingsFileOfHundredsOfMegabytesIsNotReadAndNeverRewritten) {
     // The notice, which carries the main window's title, comes before the window.
     const unsigned long told = StartToTheFirstWindow();
     ASSERT_NE(told, 0u);
-    // Read whole, the file alone would take 200 MB of reading and of memory.
+    // Read whole, the file alone would take 200 MB of reading and of memory. A sanitized build's
+    // program takes some 100 MB to start, its instrumented code mostly (some 30 MB in a release
+    // build).
     EXPECT_LT(BytesRead(process.processId()), 50 * 1024 * 1024);
-    EXPECT_LT(PeakMemoryKb(process.processId()), 100 * 1024);
+    EXPECT_LT(PeakMemoryKb(process.processId()), 150 * 1024);
     ASSERT_NO_FATAL_FAILURE(Terminate());
     const QFileInfo after(Ini());
     EXPECT_EQ(after.size(), before.size());
