@@ -1,9 +1,11 @@
 #include "purge/GarbageCollection.h"
 
 #include "platform/core/Exception.h"
+#include "purge/ConnectDatabase.h"
 
 #include <QStringList>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -14,7 +16,8 @@ const std::array<QString, 3> Tables{QStringLiteral("RPO"), QStringLiteral("RPOPA
 
 const QString GarbageCollection::Step = QStringLiteral("Освобождение места в базе данных…");
 
-GarbageCollection::GarbageCollection(TIBDatabase& database) {
+GarbageCollection::GarbageCollection(DatabaseLogin login) : login(std::move(login)) {
+    database.DefaultTransaction = &transaction;
     transaction.DefaultDatabase = &database;
     for (const char* option : {"read", "read_committed", "rec_version", "nowait"})
         transaction.Params.Add(QString::fromLatin1(option));
@@ -22,12 +25,26 @@ GarbageCollection::GarbageCollection(TIBDatabase& database) {
     query.Transaction = &transaction;
 }
 
-GarbageCollection::Outcome GarbageCollection::Run(qint64 deletion,
-                                                  const RunCancellation& cancellation,
+GarbageCollection::Outcome GarbageCollection::Run(qint64 deletion, RunCancellation& cancellation,
                                                   WorkProgress& progress) {
+    cancellation.Attach(database);
+    const Outcome outcome = Collect(deletion, cancellation, progress);
+    cancellation.Detach();
+    try {
+        database.SetConnected(false);
+    } catch (const Exception&) {
+        // The reads are over whatever their connection's end.
+    }
+    return outcome;
+}
+
+GarbageCollection::Outcome GarbageCollection::Collect(qint64 deletion,
+                                                      const RunCancellation& cancellation,
+                                                      WorkProgress& progress) {
     try {
         progress.SetStep(Step);
         cancellation.Check();
+        ConnectDatabase(database, login.File, login.Login, login.Password);
         if (deletion != 0 && HeldBackBefore(deletion)) {
             transaction.Commit();
             return Outcome::HeldBack;

@@ -277,15 +277,16 @@ RangePurge::Deletion RangePurge::DeleteSelectedRecords(const QDate& first, const
     Commit(cancellation, archive ? &*archive : nullptr);
     guard.Finish();
     CountCommitted(first, last, cancellation, progress, deletes, deletion);
-    GarbageCollection collection(database);
-    deletion.Collection = collection.Run(begun->Snapshot.Transaction, cancellation, progress);
-    deletion.CollectionHolder = collection.Holder();
+    const qint64 committed = begun->Snapshot.Transaction;
     begun.reset();
     try {
         database.SetConnected(false);
     } catch (const Exception&) {
         // The rows are gone for good; a connection lost after the commit changes nothing.
     }
+    GarbageCollection collection(login);
+    deletion.Collection = collection.Run(committed, cancellation, progress);
+    deletion.CollectionHolder = collection.Holder();
     return deletion;
 }
 

@@ -380,13 +380,15 @@ TEST_F(CommandLine, AHeldRowStaysAndTheRestGoes) {
     EXPECT_EQ(Rows(), expected);
 }
 
-// What an order costs over a long link: one connection, as the window's actions open, the
-// deletion's progress watcher beside it, and no more round trips than the window's counts and
-// deletion take (LinkTrafficTest); nothing left open.
+// What an order costs over a long link: the connections the window's actions open (one, and a
+// deletion's collection of old versions another of its own), the deletion's progress watcher
+// beside them, and no more round trips than the window's counts and deletion take
+// (LinkTrafficTest); nothing left open.
 struct OrderCost {
     const char* name;
     Reach reach;
     QStringList arguments;
+    int connections;
     int roundTrips;
     int besideConnections;
 };
@@ -407,9 +409,13 @@ TEST_P(CommandLineTraffic, IsOneConnectionForEachOrder) {
     ProgramCopy::Outcome outcome;
     const CountedLink::ActionTraffic traffic = link.During([&] { outcome = Run(cost.arguments); });
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
-    EXPECT_EQ(traffic.Connections, 1) << testing::PrintToString(traffic);
+    // The relay sees a connection end only once its end reaches it, which may come after the
+    // next connection has opened: that one is then counted beside it.
+    EXPECT_LE(traffic.Connections + traffic.BesideConnections,
+              cost.connections + cost.besideConnections)
+        << testing::PrintToString(traffic);
+    EXPECT_GE(traffic.Connections, 1) << testing::PrintToString(traffic);
     EXPECT_LE(traffic.RoundTrips, cost.roundTrips) << testing::PrintToString(traffic);
-    EXPECT_LE(traffic.BesideConnections, cost.besideConnections) << testing::PrintToString(traffic);
     EXPECT_EQ(traffic.LeftOpen, 0) << testing::PrintToString(traffic);
     RecordProperty("traffic", testing::PrintToString(traffic));
 }
@@ -427,15 +433,15 @@ const QStringList CountOlder{QStringLiteral("--count"), QStringLiteral("--older-
 // transaction one to start and one to commit; a select two, any other statement one. The
 // count is its transaction and one select of both counts, an age's earliest record one more;
 // the deletion is the window's, the question's counts read without a question, its collection
-// of old versions included.
+// of old versions on its own connection included.
 INSTANTIATE_TEST_SUITE_P(
     Orders, CommandLineTraffic,
     testing::Values(
-        OrderCost{"Count_Firebird3Server", Reach::Firebird3Server, CountJanuary, 8, 0},
-        OrderCost{"Count_Firebird4Server", Reach::Firebird4Server, CountJanuary, 9, 0},
-        OrderCost{"CountOlder_Firebird3Server", Reach::Firebird3Server, CountOlder, 10, 0},
-        OrderCost{"Delete_Firebird3Server", Reach::Firebird3Server, DeleteJanuary, 20, 1},
-        OrderCost{"Delete_Firebird4Server", Reach::Firebird4Server, DeleteJanuary, 21, 1}),
+        OrderCost{"Count_Firebird3Server", Reach::Firebird3Server, CountJanuary, 1, 8, 0},
+        OrderCost{"Count_Firebird4Server", Reach::Firebird4Server, CountJanuary, 1, 9, 0},
+        OrderCost{"CountOlder_Firebird3Server", Reach::Firebird3Server, CountOlder, 1, 10, 0},
+        OrderCost{"Delete_Firebird3Server", Reach::Firebird3Server, DeleteJanuary, 2, 25, 1},
+        OrderCost{"Delete_Firebird4Server", Reach::Firebird4Server, DeleteJanuary, 2, 27, 1}),
     [](const testing::TestParamInfo<OrderCost>& info) { return std::string(info.param.name); });
 
 // A server that takes the connection and never answers.

@@ -118,9 +118,13 @@ TEST_P(LinkTraffic, CostsNoMoreThanNowAndLeavesNoConnectionOpen) {
     // The work went over the link.
     EXPECT_GE(traffic.Connections, 1) << testing::PrintToString(traffic);
     EXPECT_GE(traffic.RoundTrips, traffic.Connections) << testing::PrintToString(traffic);
+    // The relay sees a connection end only once its end reaches it, which may come after the
+    // next connection has opened: that one is then counted beside it.
+    EXPECT_LE(traffic.Connections + traffic.BesideConnections,
+              cost.connections + cost.besideConnections)
+        << testing::PrintToString(traffic);
     EXPECT_LE(traffic.Connections, cost.connections) << testing::PrintToString(traffic);
     EXPECT_LE(traffic.RoundTrips, cost.roundTrips) << testing::PrintToString(traffic);
-    EXPECT_LE(traffic.BesideConnections, cost.besideConnections) << testing::PrintToString(traffic);
     EXPECT_EQ(traffic.LeftOpen, 0) << testing::PrintToString(traffic);
     RecordProperty("traffic", testing::PrintToString(traffic));
 }
@@ -139,10 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
         // One connection, opened before the question with the version and the connection's id,
         // the deletion's transaction begun and counted with the host's keys in one select; after
         // «Да» the counts' transaction, the two loops and the commit, both counts and their
-        // commit; the collection of old versions: its read-only transaction, whether an older
-        // one keeps them, a read of each table and the commit (6); the closing.
-        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 1, 20, 1},
-        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 1, 21, 1},
+        // commit; the closing. The collection of old versions on a connection of its own, on
+        // which the engine collects them many times faster: its opening, its read-only
+        // transaction, whether an older one keeps them, a read of each table and the commit
+        // (6), its closing.
+        ActionCost{Action::Deletion, "Deletion_Firebird3Server", Reach::Firebird3Server, 2, 25, 1},
+        ActionCost{Action::Deletion, "Deletion_Firebird4Server", Reach::Firebird4Server, 2, 27, 1},
         // Opened and closed.
         ActionCost{Action::SettingsTest, "SettingsTest_Firebird3Server", Reach::Firebird3Server, 1,
                    5, 0},
