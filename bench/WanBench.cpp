@@ -3,7 +3,9 @@
 // month (from «Да» to the box that tells what went), and the command line's count and deletion
 // of the month (its whole run, start to end), each through bench/delay_proxy in front of the
 // server at 0, 10 and 25 ms each way, against the floor: a client that does the same work in
-// one statement on a connection of its own (attach, the statement, commit, detach). Program
+// one statement on a connection of its own (attach, the statement, commit, detach; a deletion
+// then reads the three tables through in a transaction of its own, as the program's collection
+// does). Program
 // and floor take turns, three times each; the figures are the medians. Also timed: the click on
 // «Удалить» to the confirmation. What goes through the proxy tells where the round trips go.
 //
@@ -59,7 +61,8 @@ Sample Measure(DelayProxyProcess& proxy, const std::function<void()>& work) {
 }
 
 // The floor's statements, each a block that hands back its one row: the two counts; the deletes
-// of the program's loop form, the transfers' delete and the counts after them.
+// of the program's loop form, the transfers' delete and the counts after them, followed once
+// committed by the same whole reads as the program's collection.
 QString CountsSelect(const Range& range) {
     return QStringLiteral("execute block returns (ITEMS integer, TRANSFERS integer) as begin "
                           "ITEMS = (%1); TRANSFERS = (%2); suspend; end")
@@ -77,6 +80,11 @@ QString DeletionBlock(const Range& range) {
              RemittanceRangeCondition(range.first, range.last),
              RpoCountQuery(range.first, range.last), RemittanceCountQuery(range.first, range.last));
 }
+
+// The reads through the three tables, after the deletion's commit, that free what it left.
+const QString WholeTablesRead = QStringLiteral(
+    "select (select count(*) from RPO) + (select count(*) from RPOPAYSUM_VALUES) + (select "
+    "count(*) from REMITTANCE) from RDB$DATABASE");
 
 // What the floor counts is what the program shows.
 QString CountsText(qint64 items, qint64 transfers) {
@@ -274,7 +282,7 @@ private:
     Sample FloorDeletion(const FloorClient& floor, const Range& range) {
         const auto before = floor.Run(CountsSelect(range), 2); // warm
         return Measure(proxy, [&] {
-            const auto left = floor.Run(DeletionBlock(range), 2);
+            const auto left = floor.Run(DeletionBlock(range), 2, WholeTablesRead);
             if (!Fewer(static_cast<int>(left[0]), static_cast<int>(before[0])) ||
                 !Fewer(static_cast<int>(left[1]), static_cast<int>(before[1])))
                 throw std::runtime_error("the floor deleted nothing");
