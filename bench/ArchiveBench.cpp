@@ -1,19 +1,18 @@
 #include "bench/ArchiveBench.h"
 
+#include "bench/CommandLineProgram.h"
 #include "bench/PeakSampler.h"
 #include "bench/ProcessMemory.h"
-#include "platform/core/Clock.h"
-#include "purge/ArchiveReader.h"
-#include "purge/ArchiveRestore.h"
-#include "purge/ArchivingDeletion.h"
+#include "bench/PurgeWindow.h"
+#include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
 #include "purge/ConnectDatabase.h"
-#include "purge/DeletionArchive.h"
-#include "purge/HostColumns.h"
-#include "purge/PurgeStatements.h"
-#include "purge/RangePurge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -24,113 +23,97 @@ namespace {
 
 constexpr int FreshCopies = 3;
 
-class Silent : public WorkProgress {
-public:
-    void SetStep(const QString& /*step*/) override {}
-    void SetProgress(qint64 /*done*/, qint64 /*total*/, const QString& /*line*/) override {}
-};
-
-// The deletion's own components, with its transaction's parameters, on `database`.
-struct Deletion {
-    explicit Deletion(const QString& database) {
-        RangePurge::Prepare(connection, transaction, query);
-        ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
-        transaction.StartTransaction();
-    }
-    ~Deletion() { connection.SetConnected(false); }
-    Deletion(const Deletion&) = delete;
-    Deletion& operator=(const Deletion&) = delete;
-
-    TIBDatabase connection{nullptr};
-    TIBTransaction transaction{nullptr};
-    TIBQuery query{nullptr};
-};
-
-double PlainDeletion(const QString& database, const Range& range) {
-    Deletion deletion(database);
-    return Seconds([&] {
-        for (const PurgeStatement& statement :
-             PurgeStatements(range.first, range.last, PurgeForm::OneItemLoop)) {
-            deletion.query.SQL.Clear();
-            deletion.query.SQL.Add(statement.Text);
-            deletion.query.ExecSQLReturning(2);
-        }
-        deletion.transaction.Commit();
-    });
+// The rows of the three tables, to tell that a restore put back what went.
+std::array<qint64, 3> TableRows(const QString& database) {
+    TIBDatabase connection(nullptr);
+    TIBTransaction transaction(nullptr);
+    TIBQuery query(nullptr);
+    connection.DefaultTransaction = &transaction;
+    transaction.DefaultDatabase = &connection;
+    query.Database = &connection;
+    query.Transaction = &transaction;
+    ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+    query.SQL.Add(QStringLiteral(
+        "select (select count(*) from RPO), (select count(*) from RPOPAYSUM_VALUES), (select "
+        "count(*) from REMITTANCE) from RDB$DATABASE"));
+    const std::vector<qint64> rows = query.ExecSQLReturning(3);
+    transaction.Commit();
+    connection.SetConnected(false);
+    return {rows[0], rows[1], rows[2]};
 }
 
 struct ArchivedRun {
     double seconds = 0;
-    qint64 rows = 0;
+    QString archive;
     long peakKb = 0;
 };
 
-// As the deletion will run it: the host's columns and the archive once its transaction has
-// begun, the archiving loops, the archive completed, then the host's commit. The place to time
-// the window's own deletion once it archives.
-ArchivedRun ArchivedDeletion(const QString& database, const Range& range, const QString& archive) {
-    QFile::remove(archive);
-    Deletion deletion(database);
+// The window's own deletion into `folder`, which holds nothing before it and the one archive
+// after it.
+ArchivedRun ArchivedDeletion(const QString& database, const Range& range, const QString& folder) {
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot make " + folder.toStdString());
+    const PurgeWindow window(database, range, folder);
+    window.Refresh(); // warm, as the plain deletion's copy
     const long before = ResidentKb(getpid());
     PeakSampler sampler(getpid());
     ArchivedRun run;
-    run.seconds = Seconds([&] {
-        const HostColumns columns = HostColumns::Read(deletion.query);
-        DeletionArchive archived(archive, columns);
-        const ArchivingDeletion loops(range.first, range.last, columns);
-        const auto told = [](qint64 /*rows*/) {};
-        const ArchivingDeletion::Figures items = loops.DeleteItems(deletion.query, archived, told);
-        const ArchivingDeletion::Figures transfers =
-            loops.DeleteTransfers(deletion.query, archived, told);
-        run.rows = archived.Rows();
-        archived.Complete({Clock::Now(), database, QStringLiteral("SYSDBA"), range.first,
-                           range.last, items.Deleted, items.PaySums, transfers.Deleted});
-        deletion.transaction.Commit();
-    });
+    run.seconds = window.Delete().fromYes;
     run.peakKb = sampler.Stop() - before;
+    const QFileInfoList made = QDir(folder).entryInfoList(QDir::Files);
+    if (made.size() != 1)
+        throw std::runtime_error("the deletion left no archive in " + folder.toStdString());
+    run.archive = made.front().absoluteFilePath();
     return run;
 }
 
-double Restore(const QString& database, const QString& archive) {
+double PlainDeletion(const QString& database, const Range& range) {
+    const PurgeWindow window(database, range);
+    window.Refresh();
+    return window.Delete().fromYes;
+}
+
+double Restore(const QString& work, const QString& database, const QString& archive) {
+    const CommandLineProgram program(work, database, {QStringLiteral("SYSDBA"), QString()});
     return Seconds([&] {
-        ArchiveReader reader(archive);
-        TIBDatabase connection(nullptr);
-        TIBTransaction transaction(nullptr);
-        TIBQuery query(nullptr);
-        RunCancellation cancellation;
-        Silent progress;
-        ArchiveRestore(connection, transaction, query, {database, QStringLiteral("SYSDBA"), {}})
-            .Restore(reader, cancellation, progress);
+        program.Run({QStringLiteral("--restore"), archive, QStringLiteral("--yes")});
     });
 }
 
 } // namespace
 
 // The two deletions take turns on fresh copies, so that a machine busy for a while weighs on
-// both alike; the restore goes back into the last archived copy.
+// both alike; the restore goes back into the last archived copy, which must then hold what the
+// sample holds.
 ArchiveFigures TimeArchive(const QString& sample, const QString& work, const Range& month,
                            const Range& range) {
     const QString copy = work + QStringLiteral("/archive-host.fdb");
-    const QString archive = work + QStringLiteral("/archive.fdb");
+    const QString folder = work + QStringLiteral("/archives");
     std::vector<double> plain;
     std::vector<double> archived;
     ArchiveFigures figures;
     CopyFresh(sample, copy);
-    figures.monthPeakKb = ArchivedDeletion(copy, month, archive).peakKb;
+    figures.monthPeakKb = ArchivedDeletion(copy, month, folder).peakKb;
+    ArchivedRun last;
     for (int i = 0; i < FreshCopies; ++i) {
         CopyFresh(sample, copy);
         plain.push_back(PlainDeletion(copy, range));
         CopyFresh(sample, copy);
-        const ArchivedRun run = ArchivedDeletion(copy, range, archive);
-        archived.push_back(run.seconds);
-        figures.rows = run.rows;
-        figures.rangePeakKb = std::max(figures.rangePeakKb, run.peakKb);
+        last = ArchivedDeletion(copy, range, folder);
+        archived.push_back(last.seconds);
+        figures.rangePeakKb = std::max(figures.rangePeakKb, last.peakKb);
     }
     figures.plainSeconds = Median(plain);
     figures.archivedSeconds = Median(archived);
-    figures.archiveBytes = QFileInfo(archive).size();
-    figures.restoreSeconds = Restore(copy, archive);
-    QFile::remove(archive);
+    figures.archiveBytes = QFileInfo(last.archive).size();
+    figures.restoreSeconds = Restore(work, copy, last.archive);
+    const QString untouched = work + QStringLiteral("/archive-reference.fdb");
+    CopyFresh(sample, untouched);
+    if (TableRows(copy) != TableRows(untouched))
+        throw std::runtime_error("the restore did not put back what the deletion archived");
+    QFile::remove(untouched);
+    QDir(folder).removeRecursively();
     return figures;
 }
 

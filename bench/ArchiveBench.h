@@ -4,22 +4,20 @@
 
 #include <QString>
 
-// The deletion with its archive beside the deletion alone, and the restore of that archive.
+// The window's deletion with an archive folder in its settings beside the same deletion
+// without, and the command line's restore of that archive.
 namespace bench {
 
 struct ArchiveFigures {
-    // The plain loops and the archiving ones with the archive made, filled, completed and
-    // synced, each from the deletion's transaction to its commit, medians of fresh copies.
+    // From «Да» to the box that tells what went, medians of fresh copies.
     double plainSeconds = 0;
     double archivedSeconds = 0;
-    // The archive put back into the copy it was made of, from opening the archive to the commit.
+    // `rpo-purge --restore ARCHIVE --yes` into the copy it was made of, start to end.
     double restoreSeconds = 0;
-    // The rows archived, and the archive's file.
-    qint64 rows = 0;
     qint64 archiveBytes = 0;
-    // The highest resident memory of this process above what it held when the deletion
-    // began, in kB, for a range of a month's deletion and for `range`'s: flat when rows
-    // stream.
+    // The highest resident memory of this process, where the window's deletion runs, above
+    // what it held when the deletion began, in kB, for a month's archiving deletion and for
+    // `range`'s: flat when rows stream.
     long monthPeakKb = 0;
     long rangePeakKb = 0;
 

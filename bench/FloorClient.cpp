@@ -40,6 +40,10 @@ const std::array<char, 10> TransactionParameters{isc_tpb_version3,
                                                  0,
                                                  0};
 
+// The program's collection: read only, read committed.
+const std::array<char, 5> ReadingParameters{isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+
 // An output area of `columns` nullable 64-bit integers.
 struct Row {
     explicit Row(int columns)
@@ -64,6 +68,26 @@ struct Row {
     std::vector<ISC_SHORT> nulls;
 };
 
+template <std::size_t Size>
+void RunInTransaction(isc_db_handle& connection, const std::array<char, Size>& parameters,
+                      const QString& statement, Row& row) {
+    Status status{};
+    isc_tr_handle transaction = 0;
+    isc_start_transaction(status.data(), &transaction, 1, &connection,
+                          static_cast<unsigned short>(parameters.size()), parameters.data());
+    Check(status);
+    const QByteArray text = statement.toUtf8();
+    isc_dsql_exec_immed2(status.data(), &connection, &transaction, 0, text.constData(),
+                         SQL_DIALECT_V6, nullptr, row.Described());
+    if (status[0] == 1 && status[1] != 0) {
+        Status ignored{};
+        isc_rollback_transaction(ignored.data(), &transaction);
+        Check(status);
+    }
+    isc_commit_transaction(status.data(), &transaction);
+    Check(status);
+}
+
 } // namespace
 
 FloorClient::FloorClient(const QString& database, const QString& user, const QString& password)
@@ -72,7 +96,8 @@ FloorClient::FloorClient(const QString& database, const QString& user, const QSt
     Append(parameters, isc_dpb_password, password);
 }
 
-std::vector<qint64> FloorClient::Run(const QString& statement, int columns) const {
+std::vector<qint64> FloorClient::Run(const QString& statement, int columns,
+                                     const QString& thenRead) const {
     Status status{};
     isc_db_handle connection = 0;
     isc_attach_database(status.data(), 0, database.constData(), &connection,
@@ -84,22 +109,12 @@ std::vector<qint64> FloorClient::Run(const QString& statement, int columns) cons
             if (*handle != 0)
                 isc_detach_database(ignored.data(), handle);
         });
-    isc_tr_handle transaction = 0;
-    isc_start_transaction(status.data(), &transaction, 1, &connection,
-                          static_cast<unsigned short>(TransactionParameters.size()),
-                          TransactionParameters.data());
-    Check(status);
     Row row(columns);
-    const QByteArray text = statement.toUtf8();
-    isc_dsql_exec_immed2(status.data(), &connection, &transaction, 0, text.constData(),
-                         SQL_DIALECT_V6, nullptr, row.Described());
-    if (status[0] == 1 && status[1] != 0) {
-        Status ignored{};
-        isc_rollback_transaction(ignored.data(), &transaction);
-        Check(status);
+    RunInTransaction(connection, TransactionParameters, statement, row);
+    if (!thenRead.isEmpty()) {
+        Row read(1);
+        RunInTransaction(connection, ReadingParameters, thenRead, read);
     }
-    isc_commit_transaction(status.data(), &transaction);
-    Check(status);
     isc_detach_database(status.data(), &connection);
     Check(status);
     return {row.values.begin(), row.values.end()};

@@ -12,9 +12,12 @@ public:
     FloorClient(const QString& database, const QString& user, const QString& password);
 
     // Runs `statement`, which answers with one row of `columns` integers (a singleton select,
-    // or an execute block that returns them), in a transaction of its own, and commits.
-    // Throws std::runtime_error with the library's text.
-    std::vector<qint64> Run(const QString& statement, int columns) const;
+    // or an execute block that returns them), in a transaction of its own, and commits; then,
+    // where given, `thenRead`, a select of one integer, in a read-only transaction of its own,
+    // as the program's collection reads after its commit. Throws std::runtime_error with the
+    // library's text.
+    std::vector<qint64> Run(const QString& statement, int columns,
+                            const QString& thenRead = QString()) const;
 
 private:
     QByteArray database;

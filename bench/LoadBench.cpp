@@ -10,6 +10,7 @@
 #include "bench/PeakSampler.h"
 #include "bench/ProcessMemory.h"
 #include "bench/SettingsForRun.h"
+#include "bench/WindowDeletion.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QProcess>
 #include <cstdio>
 #include <optional>
@@ -150,15 +150,12 @@ void RunDeletion(const QString& database, QDate first, QDate last, pid_t serverP
     const double startup = bench::Elapsed(timer);
     const int counted = form.RpoCount;
     const int countedTransfers = form.RemittanceCount;
-    Application->AnswerNextModal([](QWidget* dialog) {
-        qobject_cast<QMessageBox*>(dialog)->button(QMessageBox::Yes)->click();
-    });
     PeakSampler client(getpid());
     std::optional<PeakSampler> server;
     if (serverPid > 0)
         server.emplace(serverPid);
     timer.restart();
-    form.BitBtn1Click(&form);
+    WindowDeletion::Run(form);
     const double deletion = bench::Elapsed(timer);
     const long clientPeak = client.Stop();
     const long serverPeak = server ? server->Stop() : -1;

@@ -1,38 +1,39 @@
 // Times the program's own count refresh and deletions (of a day, a month, six months and two
-// years, from "Yes" to the new counts) against isql-fb on copies of the same database, embedded
-// and warm, side by side in one run: isql-fb runs the original statements (with NOT EXISTS),
-// and the fastest correct form known, the limit: one loop deleting each item right after its
-// payment sums, the transfers, the two counts in the same transaction, then the commit. Also
-// timed: the first full read of the three tables after the program's purge and after the
-// limit's (what the purge leaves for the next reader to collect), and the deletion with and
-// without its progress monitor watching. With a reference sample of another size it also times
-// the program's month there, to show how the deletion grows with the database. The command
-// line's deletion of the month takes turns with the window's: the whole run of the program,
-// from its start to its end, counts and all; and a whole count of a day from the command line,
-// an upper bound of its start-up to its first statement, without a display. Last, the six
-// months' deletion beside another client that inserts an item every 100 ms throughout, on the
-// sample and on a copy without its foreign keys (where the deletion keeps the client's writes
-// waiting): the deletion's time and the client's longest insert. And the six months' deletion
-// with its archive against the same loops without it, on a connection of the bench's own, the
-// archive's restore, and the memory the archiving deletion takes for a month and for six.
+// years, from «Да» to the box that tells what went, the collection of what the deletion left
+// included) against isql-fb on copies of the same database, embedded and warm, side by side in
+// one run: isql-fb runs the original statements (with NOT EXISTS), and the fastest correct form
+// known, the limit: one loop deleting each item right after its payment sums, the transfers,
+// the two counts in the same transaction, the commit, then the same full reads of the three
+// tables that free what the deletion left. Also timed: another client's first full read of RPO
+// and of RPOPAYSUM_VALUES once the deletion has ended, against its second (what the deletion
+// left for the next reader to collect); the collection's own time, on the purge's components
+// as the window drives them; and the deletion with and without its progress monitor watching.
+// With a reference sample of another size it also times the program's month there, to show
+// how the deletion grows with the database. The command line's deletion of the month takes
+// turns with the window's: the whole run of the program, from its start to its end, counts and
+// all; and a whole count of a day from the command line, an upper bound of its start-up to its
+// first statement, without a display. Last, the six months' and the two years' deletion beside
+// another client that inserts an item every 100 ms throughout, on the sample and on a copy
+// without its foreign keys (where the deletion keeps the client's writes waiting): the
+// deletion's time and the client's longest insert. And the window's six months' deletion with
+// an archive folder in its settings against the same without, the archive's restore from the
+// command line, and the memory the archiving deletion takes for a month and for six.
 #include "bench/ArchiveBench.h"
 #include "bench/BenchSupport.h"
-#include "bench/SettingsForRun.h"
+#include "bench/CommandLineProgram.h"
+#include "bench/PurgeWindow.h"
+#include "bench/StepClock.h"
 #include "bench/WindowBenchMain.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "platform/forms/TApplication.h"
 #include "purge/ConnectDatabase.h"
 #include "purge/DeletionProgressMonitor.h"
+#include "purge/GarbageCollection.h"
 #include "purge/PurgeStatements.h"
+#include "purge/RangePurge.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMessageBox>
 #include <QProcess>
-#include <QTextStream>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -91,55 +92,26 @@ QString OriginalDeleteScript(const Range& range) {
     return script + QStringLiteral("commit;\n") + CountScript(range);
 }
 
-// The limit, written out here so that a change to the program's statements cannot move it.
+// The limit, written out here so that a change to the program's statements cannot move it: the
+// range's last day whole, as the program takes it; after the commit, the reads that free what
+// the deletion left, as the program's collection does.
 QString LimitDeleteScript(const Range& range) {
     const QString d1 = DateText(range.first);
-    const QString d2 = DateText(range.last);
+    const QString next = DateText(range.last.addDays(1));
     return QStringLiteral(
                "set term ^ ;\nexecute block as declare variable ID integer; begin for select ID "
-               "from RPO where (DOCDATE >= '%1') AND DOCDATE <= '%2' AND NOT EXISTS (select 1 "
+               "from RPO where (DOCDATE >= '%1') AND DOCDATE < '%2' AND NOT EXISTS (select 1 "
                "from RPO c where c.PARENT_ID = RPO.ID) into :ID as cursor C do begin delete from "
                "RPOPAYSUM_VALUES where RPOID = :ID; delete from RPO where current of C; end "
                "end^\nset term ; ^\ndelete from REMITTANCE where (REMITTANCEDATE >= '%1') AND "
-               "REMITTANCEDATE <= '%2' AND NOT EXISTS (select 1 from RPO r where "
+               "REMITTANCEDATE < '%2' AND NOT EXISTS (select 1 from RPO r where "
                "r.REMITTANCE_ID = REMITTANCE.ID);\n")
-               .arg(d1, d2) +
-           CountScript(range) + QStringLiteral("commit;\n");
+               .arg(d1, next) +
+           CountScript(range) +
+           QStringLiteral("commit;\nset transaction read only read committed record_version;\n"
+                          "select count(*) from RPO;\nselect count(*) from RPOPAYSUM_VALUES;\n"
+                          "select count(*) from REMITTANCE;\ncommit;\n");
 }
-
-// Every row of the three tables, as the next reader after a purge reads them.
-const QString FullReadScript = QStringLiteral(
-    "select count(*), sum(PAYSUM) from RPOPAYSUM_VALUES;\nselect count(*), max(BARCODE) from "
-    "RPO;\nselect count(*), sum(AMOUNT) from REMITTANCE;\n");
-
-// The window as start-up makes it, on `database` with `range` in the pickers.
-struct Program {
-    Program(const QString& database, const Range& range) {
-        const SettingsForRun settings(database, range, {QStringLiteral("SYSDBA"), QString()});
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form2);
-        form = Form1;
-        form->Date1->SetDate(range.first);
-        form->Date2->SetDate(range.last);
-    }
-    TForm1* form;
-
-    void Refresh() const { form->Date1Change(form); }
-    void Delete() const {
-        Application->AnswerNextModal([](QWidget* dialog) {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            box->button(QMessageBox::Yes)->click();
-        });
-        const int items = form->RpoCount;
-        const int transfers = form->RemittanceCount;
-        form->BitBtn1Click(form);
-        // Parents whose last children went are free to go now: fewer, but not always none.
-        if (!form->Label4->Caption().startsWith(QStringLiteral("РПО/Переводы=")) ||
-            !Fewer(form->RpoCount, items) || !Fewer(form->RemittanceCount, transfers))
-            throw std::runtime_error("deletion did not finish: " +
-                                     form->Label4->Caption().toStdString());
-    }
-};
 
 struct Figures {
     double program;
@@ -152,17 +124,59 @@ Figures TimeRefresh(const QString& sample, const QString& work, const Range& mon
     const QString isqlCopy = work + QStringLiteral("/refresh-isql.fdb");
     CopyFresh(sample, programCopy);
     CopyFresh(sample, isqlCopy);
-    const Program program(programCopy, month);
+    const PurgeWindow program(programCopy, month);
     program.Refresh(); // warm
     RunIsql(isqlCopy, CountScript(month));
     return {MedianSeconds(Repeats, [&] { program.Refresh(); }),
             MedianSeconds(Repeats, [&] { RunIsql(isqlCopy, CountScript(month)); })};
 }
 
+// A whole read of `table` by another client, once every connection of the deletion has gone:
+// its own connection (not timed), a transaction as any client's, the read and its commit.
+double ReadWhole(const QString& database, const QString& table) {
+    TIBDatabase connection(nullptr);
+    TIBTransaction transaction(nullptr);
+    TIBQuery query(nullptr);
+    connection.DefaultTransaction = &transaction;
+    transaction.DefaultDatabase = &connection;
+    for (const char* option : {"concurrency", "write", "wait"})
+        transaction.Params.Add(QString::fromLatin1(option));
+    query.Database = &connection;
+    query.Transaction = &transaction;
+    ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+    const double seconds = Seconds([&] {
+        query.SQL.Add(QStringLiteral("select count(*) from ") + table);
+        query.ExecSQLReturning(1);
+        transaction.Commit();
+    });
+    connection.SetConnected(false);
+    return seconds;
+}
+
+// Another client's first whole read of each table a deletion leaves old versions in, and its
+// second: the first pays for what nobody collected before it.
+struct FollowingReads {
+    std::vector<double> firstItems;
+    std::vector<double> firstPaySums;
+    std::vector<double> secondItems;
+    std::vector<double> secondPaySums;
+
+    void Take(const QString& database) {
+        firstItems.push_back(ReadWhole(database, QStringLiteral("RPO")));
+        firstPaySums.push_back(ReadWhole(database, QStringLiteral("RPOPAYSUM_VALUES")));
+        secondItems.push_back(ReadWhole(database, QStringLiteral("RPO")));
+        secondPaySums.push_back(ReadWhole(database, QStringLiteral("RPOPAYSUM_VALUES")));
+    }
+    double ItemsRatio() const { return Median(firstItems) / Median(secondItems); }
+    double PaySumsRatio() const { return Median(firstPaySums) / Median(secondPaySums); }
+    // The worse of the two tables.
+    double Ratio() const { return std::max(ItemsRatio(), PaySumsRatio()); }
+    double FirstSeconds() const { return Median(firstItems) + Median(firstPaySums); }
+};
+
 struct Deletion {
     double seconds = 0;
-    // The first full read of the three tables after it, by isql-fb.
-    double afterRead = 0;
+    FollowingReads reads;
 };
 
 // One way of deleting a range on a fresh copy: the copy's path, and the deletion, timed.
@@ -174,62 +188,21 @@ struct Deleter {
 Deleter ProgramDeleter(const QString& work, const Range& range) {
     QString copy = work + QStringLiteral("/delete-program.fdb");
     return {copy, [copy, range] {
-                const Program program(copy, range);
+                const PurgeWindow program(copy, range);
                 program.Refresh(); // warm: the pages of the range are read once, as by the refresh
-                return Seconds([&] { program.Delete(); });
+                return program.Delete().fromYes;
             }};
-}
-
-// The built program beside this one, as a scheduler runs it: no display, its settings in a file
-// of its own, its lock in the work folder.
-QString CommandLineProgram() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/rpo-purge");
-}
-
-QString CommandLineSettings(const QString& work, const QString& database) {
-    const QString path = work + QStringLiteral("/command-line.ini");
-    QFile ini(path);
-    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write command-line.ini");
-    QTextStream(&ini) << "[Base]\nFile=" << database << "\nLogin=SYSDBA\n";
-    return path;
-}
-
-void RunCommandLine(const QString& work, const QStringList& arguments) {
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), work + QStringLiteral("/state"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.setStandardInputFile(QProcess::nullDevice());
-    program.start(CommandLineProgram(), arguments);
-    if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit ||
-        program.exitCode() != 0)
-        throw std::runtime_error("rpo-purge " + arguments.join(u' ').toStdString() +
-                                 " failed: " + program.readAll().toStdString());
-}
-
-QStringList CommandLineRange(const QString& action, const Range& range, const QString& ini) {
-    return {action,
-            QStringLiteral("--from"),
-            DateText(range.first),
-            QStringLiteral("--to"),
-            DateText(range.last),
-            QStringLiteral("--settings"),
-            ini};
 }
 
 Deleter CommandLineDeleter(const QString& work, const Range& range) {
     QString copy = work + QStringLiteral("/delete-command-line.fdb");
     return {copy, [copy, work, range] {
-                const QString ini = CommandLineSettings(work, copy);
+                const CommandLineProgram program(work, copy, {QStringLiteral("SYSDBA"), QString()});
                 // Warm as the window's copy: the pages of the range read once by a count.
-                RunCommandLine(work, CommandLineRange(QStringLiteral("--count"), range, ini));
+                program.Run(CommandLineProgram::OnRange(QStringLiteral("--count"), range));
                 return Seconds([&] {
-                    RunCommandLine(work, CommandLineRange(QStringLiteral("--delete"), range, ini) +
-                                             QStringList{QStringLiteral("--yes")});
+                    program.Run(CommandLineProgram::OnRange(QStringLiteral("--delete"), range) +
+                                QStringList{QStringLiteral("--yes")});
                 });
             }};
 }
@@ -238,10 +211,10 @@ Deleter CommandLineDeleter(const QString& work, const Range& range) {
 double CommandLineCountSeconds(const QString& sample, const QString& work, const Range& day) {
     const QString copy = work + QStringLiteral("/count-command-line.fdb");
     CopyFresh(sample, copy);
-    const QString ini = CommandLineSettings(work, copy);
-    const QStringList count = CommandLineRange(QStringLiteral("--count"), day, ini);
-    RunCommandLine(work, count);
-    return MedianSeconds(Repeats, [&] { RunCommandLine(work, count); });
+    const CommandLineProgram program(work, copy, {QStringLiteral("SYSDBA"), QString()});
+    const QStringList count = CommandLineProgram::OnRange(QStringLiteral("--count"), day);
+    program.Run(count);
+    return MedianSeconds(Repeats, [&] { program.Run(count); });
 }
 
 Deleter IsqlDeleter(const QString& copy, const Range& range, const QString& script) {
@@ -252,8 +225,7 @@ Deleter IsqlDeleter(const QString& copy, const Range& range, const QString& scri
 }
 
 // For each way, the median of FreshCopies deletions on fresh copies, the ways taking turns so
-// that a machine busy for a while weighs on each alike; and the first full read after the
-// first deletion of each.
+// that a machine busy for a while weighs on each alike; after each, another client's reads.
 std::vector<Deletion> TimeOnFreshCopies(const QString& sample, const std::vector<Deleter>& ways) {
     std::vector<std::vector<double>> seconds(ways.size());
     std::vector<Deletion> figures(ways.size());
@@ -261,8 +233,7 @@ std::vector<Deletion> TimeOnFreshCopies(const QString& sample, const std::vector
         for (std::size_t way = 0; way < ways.size(); ++way) {
             CopyFresh(sample, ways[way].copy);
             seconds[way].push_back(ways[way].deleteCopy());
-            if (i == 0)
-                figures[way].afterRead = Seconds([&] { RunIsql(ways[way].copy, FullReadScript); });
+            figures[way].reads.Take(ways[way].copy);
         }
     for (std::size_t way = 0; way < ways.size(); ++way)
         figures[way].seconds = Median(seconds[way]);
@@ -292,6 +263,36 @@ DeletionFigures TimeDelete(const QString& sample, const QString& work, const Ran
     return {figures[0], figures[1], figures[2], withCommandLine ? figures[3] : Deletion{}};
 }
 
+// The collection of what the deletion left, apart: the purge's components on a connection of
+// the bench's own, driven as the window drives them (the question's counts, the deletion, the
+// counts after it, the collection), from the collection's step to the deletion's end; the
+// median of fresh copies.
+double CollectionSeconds(const QString& sample, const QString& work, const Range& range) {
+    const QString copy = work + QStringLiteral("/delete-collected.fdb");
+    std::vector<double> seconds;
+    for (int i = 0; i < FreshCopies; ++i) {
+        CopyFresh(sample, copy);
+        TIBDatabase connection(nullptr);
+        TIBTransaction transaction(nullptr);
+        TIBQuery query(nullptr);
+        RangePurge::Prepare(connection, transaction, query);
+        RangePurge purge(connection, transaction, query, {copy, QStringLiteral("SYSDBA"), {}});
+        RunCancellation cancellation;
+        StepClock clock;
+        RangePurge::PartialCounts counted;
+        if (!purge.CountForDeletion(range.first, range.last, cancellation, clock, counted))
+            throw std::runtime_error("the copy did not open: " +
+                                     counted.OpenFailureText().toStdString());
+        const RangePurge::Deletion deletion = purge.DeleteSelectedRecords(
+            range.first, range.last, {*counted.Items, *counted.Transfers}, cancellation, clock);
+        const double ended = clock.Now();
+        if (deletion.Collection != GarbageCollection::Outcome::Collected)
+            throw std::runtime_error("the deletion collected nothing");
+        seconds.push_back(ended - clock.Began(GarbageCollection::Step));
+    }
+    return Median(seconds);
+}
+
 // The program's deletes on one connection of the bench's own, the progress monitor watching
 // or not; from the first delete to the commit.
 double DirectDeletion(const QString& database, const Range& range, bool watched) {
@@ -315,7 +316,7 @@ double DirectDeletion(const QString& database, const Range& range, bool watched)
             query.SQL.Clear();
             query.SQL.Add(statement.Text);
             if (statement.Reports)
-                query.ExecSQLReturning(2);
+                query.ExecSQLReturning(LoopAnswerColumns);
             else
                 query.ExecSQL();
         }
@@ -400,17 +401,28 @@ BusyFigures TimeBusyDeletion(const QString& sample, const QString& work, const R
     double longest = 0;
     for (int i = 0; i < FreshCopies; ++i) {
         CopyFresh(sample, copy);
-        const Program program(copy, range);
+        const PurgeWindow program(copy, range);
         program.Refresh();
         BusyWriter writer(copy);
         std::this_thread::sleep_for(3 * BusyWriter::WriterInterval);
-        seconds.push_back(Seconds([&] { program.Delete(); }));
+        seconds.push_back(program.Delete().fromYes);
         std::this_thread::sleep_for(3 * BusyWriter::WriterInterval);
         longest = std::max(longest, writer.LongestWaitSeconds());
         if (!writer.Failure().empty())
             throw std::runtime_error("the other client failed: " + writer.Failure());
     }
     return {Median(seconds), longest};
+}
+
+// The same for six months and for two years.
+struct BusyRanges {
+    BusyFigures sixMonths;
+    BusyFigures twoYears;
+};
+
+BusyRanges TimeBusyDeletions(const QString& sample, const QString& work, const Range& sixMonths,
+                             const Range& twoYears) {
+    return {TimeBusyDeletion(sample, work, sixMonths), TimeBusyDeletion(sample, work, twoYears)};
 }
 
 // The sample as a host that keeps no foreign keys has it: the same references, plain indexes.
@@ -442,11 +454,23 @@ double MonitorRatio(const QString& sample, const QString& work, const Range& ran
 }
 
 void PrintDeletion(const char* what, const DeletionFigures& figures) {
-    std::printf("delete %s: program %.3f s, isql-fb %.3f s (x%.2f), limit %.3f s (x%.2f); "
-                "first full read after: program's %.3f s, limit's %.3f s\n",
+    std::printf("delete %s: program %.3f s, isql-fb %.3f s (x%.2f), limit with its reads %.3f s "
+                "(x%.2f); another client's first read of RPO / RPOPAYSUM_VALUES over its second "
+                "after: program's x%.2f / x%.2f, limit's x%.2f / x%.2f, the original's x%.2f / "
+                "x%.2f\n",
                 what, figures.program.seconds, figures.original.seconds, figures.Ratio(),
-                figures.limit.seconds, figures.LimitRatio(), figures.program.afterRead,
-                figures.limit.afterRead);
+                figures.limit.seconds, figures.LimitRatio(), figures.program.reads.ItemsRatio(),
+                figures.program.reads.PaySumsRatio(), figures.limit.reads.ItemsRatio(),
+                figures.limit.reads.PaySumsRatio(), figures.original.reads.ItemsRatio(),
+                figures.original.reads.PaySumsRatio());
+}
+
+void PrintBusy(const char* what, const BusyRanges& busy) {
+    std::printf("beside a client inserting an item every %lld ms%s: six months %.3f s, the "
+                "client's longest insert %.3f s; two years %.3f s and %.3f s\n",
+                static_cast<long long>(BusyWriter::WriterInterval.count()), what,
+                busy.sixMonths.deleteSeconds, busy.sixMonths.writerWaitSeconds,
+                busy.twoYears.deleteSeconds, busy.twoYears.writerWaitSeconds);
 }
 
 struct Arguments {
@@ -470,30 +494,32 @@ Arguments ReadArguments(const QStringList& arguments) {
 
 void Run(const Arguments& arguments) {
     const Range& month = arguments.month;
-    // A day whose transfers go; the sample stamps no item at midnight, so its items stay.
     const Range day{month.first, month.first};
     const Range sixMonths{month.first, month.first.addMonths(6).addDays(-1)};
     // Two years from the sample's first month.
     const Range twoYears{QDate(month.first.year(), 1, 1),
                          QDate(month.first.year(), 1, 1).addYears(2).addDays(-1)};
+    const QString& sample = arguments.sample;
+    const QString& work = arguments.work;
     const long rssBefore = PeakRssKb();
-    const Figures refresh = TimeRefresh(arguments.sample, arguments.work, month);
-    const DeletionFigures deleteDay = TimeDelete(arguments.sample, arguments.work, day);
-    const DeletionFigures deleteMonth = TimeDelete(arguments.sample, arguments.work, month, true);
-    const DeletionFigures deleteSix = TimeDelete(arguments.sample, arguments.work, sixMonths);
-    const DeletionFigures deleteTwoYears = TimeDelete(arguments.sample, arguments.work, twoYears);
-    const double monitorRatio = MonitorRatio(arguments.sample, arguments.work, sixMonths);
-    const double commandLineCount = CommandLineCountSeconds(arguments.sample, arguments.work, day);
-    const BusyFigures busy = TimeBusyDeletion(arguments.sample, arguments.work, sixMonths);
-    const BusyFigures busyWithoutKeys = TimeBusyDeletion(
-        WithoutForeignKeys(arguments.sample, arguments.work), arguments.work, sixMonths);
-    const ArchiveFigures archive = TimeArchive(arguments.sample, arguments.work, month, sixMonths);
+    const Figures refresh = TimeRefresh(sample, work, month);
+    const DeletionFigures deleteDay = TimeDelete(sample, work, day);
+    const DeletionFigures deleteMonth = TimeDelete(sample, work, month, true);
+    const DeletionFigures deleteSix = TimeDelete(sample, work, sixMonths);
+    const DeletionFigures deleteTwoYears = TimeDelete(sample, work, twoYears);
+    const std::array<double, 3> collect{CollectionSeconds(sample, work, month),
+                                        CollectionSeconds(sample, work, sixMonths),
+                                        CollectionSeconds(sample, work, twoYears)};
+    const double monitorRatio = MonitorRatio(sample, work, sixMonths);
+    const double commandLineCount = CommandLineCountSeconds(sample, work, day);
+    const BusyRanges busy = TimeBusyDeletions(sample, work, sixMonths, twoYears);
+    const BusyRanges busyWithoutKeys =
+        TimeBusyDeletions(WithoutForeignKeys(sample, work), work, sixMonths, twoYears);
+    const ArchiveFigures archive = TimeArchive(sample, work, month, sixMonths);
     const double referenceMonth =
         arguments.reference.isEmpty()
             ? deleteMonth.program.seconds
-            : TimeOnFreshCopies(arguments.reference, {ProgramDeleter(arguments.work, month)})
-                  .front()
-                  .seconds;
+            : TimeOnFreshCopies(arguments.reference, {ProgramDeleter(work, month)}).front().seconds;
     std::printf("refresh: program %.3f s, isql-fb %.3f s (x%.2f)\n", refresh.program, refresh.isql,
                 refresh.Ratio());
     PrintDeletion("one day", deleteDay);
@@ -502,6 +528,9 @@ void Run(const Arguments& arguments) {
                 deleteMonth.commandLine.seconds);
     PrintDeletion("six months", deleteSix);
     PrintDeletion("two years", deleteTwoYears);
+    std::printf("the collection after the deletion: %.3f s for a month, %.3f s for six, %.3f s "
+                "for two years\n",
+                collect[0], collect[1], collect[2]);
     std::printf("progress monitor: six months' deletes take x%.3f with it watching\n",
                 monitorRatio);
     if (arguments.reference.isEmpty())
@@ -510,39 +539,41 @@ void Run(const Arguments& arguments) {
         std::printf("scale: program's month %.3f s here, %.3f s on %s\n",
                     deleteMonth.program.seconds, referenceMonth, qPrintable(arguments.reference));
     std::printf("count one day from the command line: %.3f s, start to end\n", commandLineCount);
-    std::printf("six months beside a client inserting an item every %lld ms: program %.3f s, "
-                "the client's longest insert %.3f s; on a host without foreign keys %.3f s and "
-                "%.3f s\n",
-                static_cast<long long>(BusyWriter::WriterInterval.count()), busy.deleteSeconds,
-                busy.writerWaitSeconds, busyWithoutKeys.deleteSeconds,
-                busyWithoutKeys.writerWaitSeconds);
+    PrintBusy("", busy);
+    PrintBusy(" on a host without foreign keys", busyWithoutKeys);
     std::printf(
-        "six months with their archive (%lld rows, %lld kB): %.3f s, the same loops without "
-        "it %.3f s (x%.2f); its restore %.3f s; peak memory above the start %ld kB for a "
-        "month, %ld kB for six\n",
-        static_cast<long long>(archive.rows), static_cast<long long>(archive.archiveBytes / 1024),
-        archive.archivedSeconds, archive.plainSeconds, archive.Ratio(), archive.restoreSeconds,
-        archive.monthPeakKb, archive.rangePeakKb);
+        "six months with their archive (%lld kB): %.3f s, the same without it %.3f s (x%.2f); "
+        "its restore %.3f s; peak memory above the start %ld kB for a month, %ld kB for six\n",
+        static_cast<long long>(archive.archiveBytes / 1024), archive.archivedSeconds,
+        archive.plainSeconds, archive.Ratio(), archive.restoreSeconds, archive.monthPeakKb,
+        archive.rangePeakKb);
     std::printf("client peak RSS: %ld kB before, %ld kB after\n", rssBefore, PeakRssKb());
-    // after_read_s: after the program's two-year purge / after the limit's. cli_delete_s: the
-    // month from the command line, beside delete_s, the window's; cli_start_s: a day's count
-    // from the command line, start to end.
-    std::printf("refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f "
-                "cli_delete_s=%.3f day_s=%.3f scale_ratio=%.2f limit_ratio_month=%.2f "
-                "limit_ratio_6m=%.2f limit_ratio_24m=%.2f after_read_s=%.3f/%.3f "
-                "monitor_ratio=%.3f cli_start_s=%.3f busy_delete_s=%.3f busy_writer_wait_s=%.3f "
-                "busy_nokeys_delete_s=%.3f busy_nokeys_writer_wait_s=%.3f archive_delete_s=%.3f "
-                "archive_plain_s=%.3f archive_ratio=%.2f restore_s=%.3f "
-                "archive_peak_kb=%ld/%ld\n",
-                refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
-                deleteMonth.commandLine.seconds, deleteDay.program.seconds,
-                deleteMonth.program.seconds / referenceMonth, deleteMonth.LimitRatio(),
-                deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(),
-                deleteTwoYears.program.afterRead, deleteTwoYears.limit.afterRead, monitorRatio,
-                commandLineCount, busy.deleteSeconds, busy.writerWaitSeconds,
-                busyWithoutKeys.deleteSeconds, busyWithoutKeys.writerWaitSeconds,
-                archive.archivedSeconds, archive.plainSeconds, archive.Ratio(),
-                archive.restoreSeconds, archive.monthPeakKb, archive.rangePeakKb);
+    // after_read_ratio: another client's first read over its second, the worse of RPO and
+    // RPOPAYSUM_VALUES, after the month, six months, two years; after_read_s: the first reads
+    // of both after the program's two years / after the limit's. collect_s: month, six months,
+    // two years. busy_*: six months / two years. cli_delete_s: the month from the command
+    // line, beside delete_s, the window's; cli_start_s: a day's count from the command line.
+    std::printf(
+        "refresh_ratio=%.2f delete_ratio=%.2f refresh_s=%.3f delete_s=%.3f "
+        "cli_delete_s=%.3f day_s=%.3f scale_ratio=%.2f limit_ratio_month=%.2f "
+        "limit_ratio_6m=%.2f limit_ratio_24m=%.2f after_read_ratio=%.2f/%.2f/%.2f "
+        "after_read_s=%.3f/%.3f collect_s=%.3f/%.3f/%.3f monitor_ratio=%.3f "
+        "cli_start_s=%.3f busy_delete_s=%.3f/%.3f busy_writer_wait_s=%.3f/%.3f "
+        "busy_nokeys_delete_s=%.3f/%.3f busy_nokeys_writer_wait_s=%.3f/%.3f "
+        "archive_delete_s=%.3f archive_plain_s=%.3f archive_ratio=%.2f restore_s=%.3f "
+        "archive_peak_kb=%ld/%ld\n",
+        refresh.Ratio(), deleteMonth.Ratio(), refresh.program, deleteMonth.program.seconds,
+        deleteMonth.commandLine.seconds, deleteDay.program.seconds,
+        deleteMonth.program.seconds / referenceMonth, deleteMonth.LimitRatio(),
+        deleteSix.LimitRatio(), deleteTwoYears.LimitRatio(), deleteMonth.program.reads.Ratio(),
+        deleteSix.program.reads.Ratio(), deleteTwoYears.program.reads.Ratio(),
+        deleteTwoYears.program.reads.FirstSeconds(), deleteTwoYears.limit.reads.FirstSeconds(),
+        collect[0], collect[1], collect[2], monitorRatio, commandLineCount,
+        busy.sixMonths.deleteSeconds, busy.twoYears.deleteSeconds, busy.sixMonths.writerWaitSeconds,
+        busy.twoYears.writerWaitSeconds, busyWithoutKeys.sixMonths.deleteSeconds,
+        busyWithoutKeys.twoYears.deleteSeconds, busyWithoutKeys.sixMonths.writerWaitSeconds,
+        busyWithoutKeys.twoYears.writerWaitSeconds, archive.archivedSeconds, archive.plainSeconds,
+        archive.Ratio(), archive.restoreSeconds, archive.monthPeakKb, archive.rangePeakKb);
 }
 
 } // namespace

@@ -8,14 +8,17 @@
 #include <stdexcept>
 
 SettingsForRun::SettingsForRun(const QString& database, const bench::Range& range,
-                               const DatabaseUser& user)
+                               const DatabaseUser& user, const QString& archiveFolder)
     : path(QCoreApplication::applicationDirPath() + QStringLiteral("/data.ini")) {
     QFile ini(path);
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
-    QTextStream(&ini) << "[]\nData1=" << DateText(range.first) << "\nData2=" << DateText(range.last)
-                      << "\n[Base]\nFile=" << database << "\nLogin=" << user.Name
-                      << "\nPass=" << user.Password << "\n";
+    QTextStream stream(&ini);
+    stream << "[]\nData1=" << DateText(range.first) << "\nData2=" << DateText(range.last)
+           << "\n[Base]\nFile=" << database << "\nLogin=" << user.Name << "\nPass=" << user.Password
+           << "\n";
+    if (!archiveFolder.isEmpty())
+        stream << "Archive=" << archiveFolder << "\n";
 }
 
 SettingsForRun::~SettingsForRun() {

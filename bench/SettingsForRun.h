@@ -11,11 +11,13 @@ struct DatabaseUser {
 };
 
 // data.ini beside the executable, where the program reads it, for `database` with `range` in
-// the pickers; gone again with the run, so that a plain password written into it does not
-// stay. Throws std::runtime_error when it cannot be written.
+// the pickers, and the folder of each deletion's archive where one is given; gone again with
+// the run, so that a plain password written into it does not stay. Throws std::runtime_error
+// when it cannot be written.
 class SettingsForRun {
 public:
-    SettingsForRun(const QString& database, const bench::Range& range, const DatabaseUser& user);
+    SettingsForRun(const QString& database, const bench::Range& range, const DatabaseUser& user,
+                   const QString& archiveFolder = QString());
     ~SettingsForRun();
     SettingsForRun(const SettingsForRun&) = delete;
     SettingsForRun& operator=(const SettingsForRun&) = delete;

@@ -1,8 +1,11 @@
 // The program over a long link, as a branch office reaches the host's server: its start-up
-// check with the first counts, a refresh after a date change, and the deletions of a day and of
-// a month (from "Yes" to the new counts), each through bench/delay_proxy in front of the
+// check with the first counts, a refresh after a date change, the deletions of a day and of a
+// month (from «Да» to the box that tells what went), and the command line's count and deletion
+// of the month (its whole run, start to end), each through bench/delay_proxy in front of the
 // server at 0, 10 and 25 ms each way, against the floor: a client that does the same work in
-// one statement on a connection of its own (attach, the statement, commit, detach). Program
+// one statement on a connection of its own (attach, the statement, commit, detach; a deletion
+// then reads the three tables through in a transaction of its own, as the program's collection
+// does). Program
 // and floor take turns, three times each; the figures are the medians. Also timed: the click on
 // «Удалить» to the confirmation. What goes through the proxy tells where the round trips go.
 //
@@ -12,18 +15,18 @@
 // count and delete; the server listens on the loopback port of RPO_TEST_SERVER_PORT and
 // opens the copies made in WORKDIR.
 #include "bench/BenchSupport.h"
+#include "bench/CommandLineProgram.h"
 #include "bench/DelayProxyProcess.h"
 #include "bench/FloorClient.h"
 #include "bench/SettingsForRun.h"
 #include "bench/WindowBenchMain.h"
+#include "bench/WindowDeletion.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "platform/forms/TApplication.h"
 #include "purge/PurgeStatements.h"
 
 #include <QFile>
-#include <QMessageBox>
-#include <QPushButton>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -58,7 +61,8 @@ Sample Measure(DelayProxyProcess& proxy, const std::function<void()>& work) {
 }
 
 // The floor's statements, each a block that hands back its one row: the two counts; the deletes
-// of the program's loop form, the transfers' delete and the counts after them.
+// of the program's loop form, the transfers' delete and the counts after them, followed once
+// committed by the same whole reads as the program's collection.
 QString CountsSelect(const Range& range) {
     return QStringLiteral("execute block returns (ITEMS integer, TRANSFERS integer) as begin "
                           "ITEMS = (%1); TRANSFERS = (%2); suspend; end")
@@ -76,6 +80,11 @@ QString DeletionBlock(const Range& range) {
              RemittanceRangeCondition(range.first, range.last),
              RpoCountQuery(range.first, range.last), RemittanceCountQuery(range.first, range.last));
 }
+
+// The reads through the three tables, after the deletion's commit, that free what it left.
+const QString WholeTablesRead = QStringLiteral(
+    "select (select count(*) from RPO) + (select count(*) from RPOPAYSUM_VALUES) + (select "
+    "count(*) from REMITTANCE) from RDB$DATABASE");
 
 // What the floor counts is what the program shows.
 QString CountsText(qint64 items, qint64 transfers) {
@@ -109,36 +118,18 @@ public:
         Sample toConfirmation;
         Sample deletion;
     };
-    // «Удалить», then «Да» as soon as the question shows.
+    // «Удалить», then «Да» as soon as the question shows, and the box that tells what went.
     Deletion Delete(DelayProxyProcess& proxy) {
         TForm1& form = Form();
         const int items = form.RpoCount;
         const int transfers = form.RemittanceCount;
         Deletion figures;
-        QElapsedTimer timer;
         TcpRelay::Traffic asked;
-        bool confirmed = false;
-        Application->AnswerNextModal([&](QWidget* dialog) {
-            figures.toConfirmation.seconds = Elapsed(timer);
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (!box) {
-                dialog->close();
-                return;
-            }
-            asked = proxy.Traffic();
-            confirmed = true;
-            timer.start();
-            box->button(QMessageBox::Yes)->click();
-        });
         const TcpRelay::Traffic before = proxy.Settled();
-        timer.start();
-        form.BitBtn1Click(&form);
-        figures.deletion.seconds = Elapsed(timer);
-        if (!confirmed)
-            throw std::runtime_error("the deletion asked no question");
+        const WindowDeletion deletion = WindowDeletion::Run(form, [&] { asked = proxy.Traffic(); });
         const TcpRelay::Traffic after = proxy.Settled();
-        figures.toConfirmation.traffic = asked.Since(before);
-        figures.deletion.traffic = after.Since(asked);
+        figures.toConfirmation = {deletion.toQuestion, asked.Since(before)};
+        figures.deletion = {deletion.fromYes, after.Since(asked)};
         ExpectCounts(form, "the deletion");
         if (!Fewer(form.RpoCount, items) || !Fewer(form.RemittanceCount, transfers))
             throw std::runtime_error("the deletion deleted nothing: " +
@@ -166,7 +157,7 @@ struct Figures {
     }
 };
 
-enum class Action { StartUp, Refresh, Day, Month };
+enum class Action { StartUp, Refresh, Day, Month, CommandLineCount, CommandLineDeletion };
 
 struct Setting {
     QString sample;
@@ -191,6 +182,8 @@ public:
         TimeReads(figures[Action::StartUp], figures[Action::Refresh]);
         TimeDeletion(figures[Action::Day], {setting.month.first, setting.month.first});
         TimeDeletion(figures[Action::Month], setting.month);
+        TimeCommandLineCount(figures[Action::CommandLineCount]);
+        TimeCommandLineDeletion(figures[Action::CommandLineDeletion]);
         return figures;
     }
 
@@ -235,16 +228,65 @@ private:
 
             proxy.Settled();
             CopyFresh(setting.sample, deleteCopy);
-            const auto before = floor.Run(CountsSelect(range), 2); // warm
-            figures.floor.push_back(Measure(proxy, [&] {
-                const auto left = floor.Run(DeletionBlock(range), 2);
-                if (!Fewer(static_cast<int>(left[0]), static_cast<int>(before[0])) ||
-                    !Fewer(static_cast<int>(left[1]), static_cast<int>(before[1])))
-                    throw std::runtime_error("the floor deleted nothing");
-            }));
+            figures.floor.push_back(FloorDeletion(floor, range));
         }
         proxy.Settled();
         QFile::remove(deleteCopy);
+    }
+
+    // `rpo-purge --count` of the month against the floor's counts, on a copy neither changes.
+    void TimeCommandLineCount(Figures& figures) {
+        CopyFresh(setting.sample, readCopy);
+        const CommandLineProgram program(setting.work, proxy.ConnectionString(readCopy),
+                                         setting.user);
+        const FloorClient floor = Floor(readCopy);
+        const QStringList count =
+            CommandLineProgram::OnRange(QStringLiteral("--count"), setting.month);
+        const QString counts = CountsSelect(setting.month);
+        const auto floorCounts = floor.Run(counts, 2);
+        if (!program.Run(count).contains(CountsText(floorCounts[0], floorCounts[1])))
+            throw std::runtime_error("the floor counts other rows than the command line tells");
+        for (int turn = 0; turn < Turns; ++turn) {
+            figures.program.push_back(Measure(proxy, [&] { program.Run(count); }));
+            figures.floor.push_back(Measure(proxy, [&] { floor.Run(counts, 2); }));
+        }
+    }
+
+    // `rpo-purge --delete --yes` of the month against the floor's deletion, each on a fresh
+    // copy whose range a count has read once first.
+    void TimeCommandLineDeletion(Figures& figures) {
+        const Range& range = setting.month;
+        const CommandLineProgram program(setting.work, proxy.ConnectionString(deleteCopy),
+                                         setting.user);
+        const FloorClient floor = Floor(deleteCopy);
+        const QStringList deletion =
+            CommandLineProgram::OnRange(QStringLiteral("--delete"), range) +
+            QStringList{QStringLiteral("--yes")};
+        for (int turn = 0; turn < Turns; ++turn) {
+            proxy.Settled();
+            CopyFresh(setting.sample, deleteCopy);
+            program.Run(CommandLineProgram::OnRange(QStringLiteral("--count"), range)); // warm
+            QString told;
+            figures.program.push_back(Measure(proxy, [&] { told = program.Run(deletion); }));
+            if (!told.contains(QStringLiteral("Удалено РПО:")))
+                throw std::runtime_error("the command line told no deletion: " +
+                                         told.toStdString());
+            proxy.Settled();
+            CopyFresh(setting.sample, deleteCopy);
+            figures.floor.push_back(FloorDeletion(floor, range));
+        }
+        proxy.Settled();
+        QFile::remove(deleteCopy);
+    }
+
+    Sample FloorDeletion(const FloorClient& floor, const Range& range) {
+        const auto before = floor.Run(CountsSelect(range), 2); // warm
+        return Measure(proxy, [&] {
+            const auto left = floor.Run(DeletionBlock(range), 2, WholeTablesRead);
+            if (!Fewer(static_cast<int>(left[0]), static_cast<int>(before[0])) ||
+                !Fewer(static_cast<int>(left[1]), static_cast<int>(before[1])))
+                throw std::runtime_error("the floor deleted nothing");
+        });
     }
 
     const Setting& setting;
@@ -304,13 +346,16 @@ int MedianRoundTrips(const std::vector<Sample>& samples) {
 }
 
 void PrintDelay(int delayMs, const std::map<Action, Figures>& figures) {
-    const std::map<Action, const char*> names{{Action::StartUp, "start-up check"},
-                                              {Action::Refresh, "refresh"},
-                                              {Action::Day, "one-day deletion"},
-                                              {Action::Month, "month's deletion"}};
+    const std::map<Action, const char*> names{
+        {Action::StartUp, "start-up check"},
+        {Action::Refresh, "refresh"},
+        {Action::Day, "one-day deletion"},
+        {Action::Month, "month's deletion"},
+        {Action::CommandLineCount, "command-line count"},
+        {Action::CommandLineDeletion, "command-line deletion"}};
     std::printf("== %d ms each way\n", delayMs);
     for (const auto& [action, figure] : figures) {
-        std::printf("%-17s program %.3f s, floor %.3f s (x%.2f); round trips %s / %s\n",
+        std::printf("%-21s program %.3f s, floor %.3f s (x%.2f); round trips %s / %s\n",
                     names.at(action), Figures::MedianSeconds(figure.program),
                     Figures::MedianSeconds(figure.floor), figure.Ratio(),
                     qPrintable(RoundTripsOf(figure.program)),
@@ -318,7 +363,7 @@ void PrintDelay(int delayMs, const std::map<Action, Figures>& figures) {
     }
     for (const Action action : {Action::Day, Action::Month}) {
         const Figures& figure = figures.at(action);
-        std::printf("%-17s «Удалить» to the question %.3f s; round trips %s; the deletion's "
+        std::printf("%-21s «Удалить» to the question %.3f s; round trips %s; the deletion's "
                     "connection idle at most %.3f s\n",
                     names.at(action), Figures::MedianSeconds(figure.toConfirmation),
                     qPrintable(RoundTripsOf(figure.toConfirmation)),
@@ -374,12 +419,17 @@ void Run(const Arguments& arguments) {
     }
     std::printf("load after: %s\n", qPrintable(LoadAverage()));
     const auto& slowest = byDelay.at(DelaysMs.back());
+    // wan_cli_count, wan_cli_delete: the command line's month at 25 ms, over the floor.
     std::printf("wan_startup_25=%.2f wan_refresh_25=%.2f wan_day_25=%.2f wan_month_25=%.2f "
-                "wan_round_trips_refresh=%d wan_round_trips_month=%d\n",
+                "wan_cli_count=%.2f wan_cli_delete=%.2f wan_round_trips_refresh=%d "
+                "wan_round_trips_month=%d wan_round_trips_cli_delete=%d\n",
                 slowest.at(Action::StartUp).Ratio(), slowest.at(Action::Refresh).Ratio(),
                 slowest.at(Action::Day).Ratio(), slowest.at(Action::Month).Ratio(),
+                slowest.at(Action::CommandLineCount).Ratio(),
+                slowest.at(Action::CommandLineDeletion).Ratio(),
                 MedianRoundTrips(slowest.at(Action::Refresh).program),
-                MedianRoundTrips(slowest.at(Action::Month).program));
+                MedianRoundTrips(slowest.at(Action::Month).program),
+                MedianRoundTrips(slowest.at(Action::CommandLineDeletion).program));
 }
 
 } // namespace
