@@ -62,7 +62,13 @@ TEST_P(HeldConnection, IsOpenWhileTheQuestionIsAndClosedWhateverTheAnswer) {
             link->During([&] { QTest::mouseClick(form1->BitBtn1, Qt::LeftButton); });
         EXPECT_TRUE(heldOpen) << answer;
         EXPECT_FALSE(form1->IBDatabase1->Connected()) << answer;
-        EXPECT_EQ(traffic.Connections, 1) << answer << testing::PrintToString(traffic);
+        // The held connection, and after «Да» the progress watcher's beside it and the
+        // collection's of old versions once it has closed, which the relay may count beside
+        // it too: it sees a connection end only once its end reaches it.
+        EXPECT_GE(traffic.Connections, 1) << answer << testing::PrintToString(traffic);
+        EXPECT_LE(traffic.Connections + traffic.BesideConnections,
+                  answer == QMessageBox::No ? 1 : 3)
+            << answer << testing::PrintToString(traffic);
         EXPECT_EQ(traffic.LeftOpen, 0) << answer << testing::PrintToString(traffic);
         EXPECT_EQ(TableRows::Of(served),
                   answer == QMessageBox::No ? AllTrickyRows : TableRows::MainSurvivors());
