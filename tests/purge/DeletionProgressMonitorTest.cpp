@@ -390,7 +390,9 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
         ASSERT_TRUE(Eventually([&] { return readings.Count() >= 1; }));
         relay->Freeze();
     }
-    ASSERT_EQ(ownresources::SocketsTo(port), 1);
+    // The client library may try a second socket of its own meanwhile (the local name's other
+    // address, a protocol it tries again): what counts is that one is open.
+    ASSERT_GE(ownresources::SocketsTo(port), 1);
 
     monitor.reset();
     // Returned with its work still under way and its connection open, as read at once: a stop
@@ -399,7 +401,7 @@ TEST_P(MonitorStoppedOnASilentNetwork, ReturnsAtOnceAndLeavesNoThreadNorSocket) 
     const int lingeringAtTheReturn = LingeringWork::Count();
     const int socketsAtTheReturn = ownresources::SocketsTo(port);
     EXPECT_GT(lingeringAtTheReturn, lingeringBefore);
-    EXPECT_EQ(socketsAtTheReturn, 1) << "the stop waited for its connection to close";
+    EXPECT_GE(socketsAtTheReturn, 1) << "the stop waited for its connection to close";
     if (silent) {
         EXPECT_TRUE(Eventually([&] { return LingeringWork::Count() == lingeringBefore + 1; }))
             << "more than the opening lingers";
