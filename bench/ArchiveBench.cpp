@@ -1,5 +1,6 @@
 #include "bench/ArchiveBench.h"
 
+#include "bench/BenchConnection.h"
 #include "bench/CommandLineProgram.h"
 #include "bench/PeakSampler.h"
 #include "bench/ProcessMemory.h"
@@ -7,7 +8,6 @@
 #include "platform/ibx/TIBDatabase.h"
 #include "platform/ibx/TIBQuery.h"
 #include "platform/ibx/TIBTransaction.h"
-#include "purge/ConnectDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +25,10 @@ constexpr int FreshCopies = 3;
 
 // The rows of the three tables, to tell that a restore put back what went.
 std::array<qint64, 3> TableRows(const QString& database) {
-    TIBDatabase connection(nullptr);
-    TIBTransaction transaction(nullptr);
-    TIBQuery query(nullptr);
-    connection.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &connection;
-    query.Database = &connection;
-    query.Transaction = &transaction;
-    ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+    BenchConnection own(database);
+    TIBDatabase& connection = own.Database;
+    TIBTransaction& transaction = own.Transaction;
+    TIBQuery& query = own.Query;
     query.SQL.Add(QStringLiteral(
         "select (select count(*) from RPO), (select count(*) from RPOPAYSUM_VALUES), (select "
         "count(*) from REMITTANCE) from RDB$DATABASE"));

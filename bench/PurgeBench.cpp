@@ -19,12 +19,12 @@
 // an archive folder in its settings against the same without, the archive's restore from the
 // command line, and the memory the archiving deletion takes for a month and for six.
 #include "bench/ArchiveBench.h"
+#include "bench/BenchConnection.h"
 #include "bench/BenchSupport.h"
 #include "bench/CommandLineProgram.h"
 #include "bench/PurgeWindow.h"
 #include "bench/StepClock.h"
 #include "bench/WindowBenchMain.h"
-#include "purge/ConnectDatabase.h"
 #include "purge/DeletionProgressMonitor.h"
 #include "purge/GarbageCollection.h"
 #include "purge/PurgeStatements.h"
@@ -134,16 +134,10 @@ Figures TimeRefresh(const QString& sample, const QString& work, const Range& mon
 // A whole read of `table` by another client, once every connection of the deletion has gone:
 // its own connection (not timed), a transaction as any client's, the read and its commit.
 double ReadWhole(const QString& database, const QString& table) {
-    TIBDatabase connection(nullptr);
-    TIBTransaction transaction(nullptr);
-    TIBQuery query(nullptr);
-    connection.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &connection;
-    for (const char* option : {"concurrency", "write", "wait"})
-        transaction.Params.Add(QString::fromLatin1(option));
-    query.Database = &connection;
-    query.Transaction = &transaction;
-    ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+    BenchConnection own(database, {"concurrency", "write", "wait"});
+    TIBDatabase& connection = own.Database;
+    TIBTransaction& transaction = own.Transaction;
+    TIBQuery& query = own.Query;
     const double seconds = Seconds([&] {
         query.SQL.Add(QStringLiteral("select count(*) from ") + table);
         query.ExecSQLReturning(1);
@@ -296,15 +290,11 @@ double CollectionSeconds(const QString& sample, const QString& work, const Range
 // The program's deletes on one connection of the bench's own, the progress monitor watching
 // or not; from the first delete to the commit.
 double DirectDeletion(const QString& database, const Range& range, bool watched) {
-    TIBDatabase connection(nullptr);
-    TIBTransaction transaction(nullptr);
-    TIBQuery query(nullptr);
-    connection.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &connection;
-    query.Database = &connection;
-    query.Transaction = &transaction;
+    BenchConnection own(database);
+    TIBDatabase& connection = own.Database;
+    TIBTransaction& transaction = own.Transaction;
+    TIBQuery& query = own.Query;
     const DeletionProgressMonitor::Database login{database, QStringLiteral("SYSDBA"), QString()};
-    ConnectDatabase(connection, login.File, login.Login, login.Password);
     const double seconds = Seconds([&] {
         std::optional<DeletionProgressMonitor> monitor;
         if (watched) {
@@ -349,16 +339,10 @@ public:
 private:
     void Run(const QString& database) {
         try {
-            TIBDatabase connection(nullptr);
-            TIBTransaction transaction(nullptr);
-            TIBQuery query(nullptr);
-            connection.DefaultTransaction = &transaction;
-            transaction.DefaultDatabase = &connection;
-            for (const char* option : {"concurrency", "write", "wait"})
-                transaction.Params.Add(QString::fromLatin1(option));
-            query.Database = &connection;
-            query.Transaction = &transaction;
-            ConnectDatabase(connection, database, QStringLiteral("SYSDBA"), QString());
+            BenchConnection own(database, {"concurrency", "write", "wait"});
+            TIBDatabase& connection = own.Database;
+            TIBTransaction& transaction = own.Transaction;
+            TIBQuery& query = own.Query;
             auto next = std::chrono::steady_clock::now();
             for (int id = FirstId; !stopping; ++id) {
                 QElapsedTimer took;
