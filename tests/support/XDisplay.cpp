@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,28 @@ KeyCode UnusedKeycode(Display* x) {
     }
     XFree(map);
     return unused;
+}
+
+// The values of a window's property of 32-bit items, at most `most` of them; none where the
+// window has no such property.
+std::vector<unsigned long> PropertyValues(Display* x, Window window, const char* property,
+                                          Atom type, long most) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, most, False, type,
+                           &actualType, &format, &items, &remaining, &data) == Success &&
+        data) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* read = reinterpret_cast<const unsigned long*>(data);
+        values.assign(read, read + items);
+    }
+    if (data)
+        XFree(data);
+    return values;
 }
 
 } // namespace
@@ -83,19 +106,8 @@ void XDisplay::StartWindowManager(const QString& program) {
 // A window manager in the EWMH sense announces itself on the root window.
 bool XDisplay::WindowManagerRuns() const {
     Display* x = AsDisplay(display);
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const bool announced =
-        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
-                           &items, &remaining, &data) == Success &&
-        items == 1;
-    if (data)
-        XFree(data);
-    return announced;
+    return PropertyValues(x, DefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1)
+               .size() == 1;
 }
 
 XDisplay::~XDisplay() {
@@ -140,22 +152,10 @@ unsigned long XDisplay::WaitForMainWindow(const QString& title, int timeoutMs) c
 
 bool XDisplay::IsDialog(unsigned long window) const {
     Display* x = AsDisplay(display);
+    const std::vector<unsigned long> types =
+        PropertyValues(x, window, "_NET_WM_WINDOW_TYPE", XA_ATOM, 16);
     const Atom dialog = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
-                           XA_ATOM, &type, &format, &items, &remaining, &data) == Success &&
-        data) {
-        const auto* types = reinterpret_cast<const Atom*>(data);
-        found = std::find(types, types + items, dialog) != types + items;
-    }
-    if (data)
-        XFree(data);
-    return found;
+    return std::find(types.begin(), types.end(), dialog) != types.end();
 }
 
 unsigned long XDisplay::WaitForWindowWhere(const QString& title, int timeoutMs,
