@@ -6,12 +6,7 @@ namespace bench {
 
 BenchConnection::BenchConnection(const QString& database,
                                  std::initializer_list<const char*> options) {
-    Database.DefaultTransaction = &Transaction;
-    Transaction.DefaultDatabase = &Database;
-    for (const char* option : options)
-        Transaction.Params.Add(QString::fromLatin1(option));
-    Query.Database = &Database;
-    Query.Transaction = &Transaction;
+    JoinComponents(Database, Transaction, Query, options);
     ConnectDatabase(Database, database, QStringLiteral("SYSDBA"), QString());
 }
 

@@ -1,6 +1,7 @@
 #include "purge/ArchiveReader.h"
 
 #include "platform/ibx/EIBError.h"
+#include "purge/ConnectDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,12 +35,7 @@ QString NotAnArchive(const QString& path) {
 
 ArchiveReader::ArchiveReader(const QString& path)
     : path(QDir::cleanPath(QFileInfo(path).absoluteFilePath())) {
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
-    for (const char* option : {"concurrency", "read", "nowait"})
-        transaction.Params.Add(QString::fromLatin1(option));
-    query.Database = &database;
-    query.Transaction = &transaction;
+    JoinComponents(database, transaction, query, {"concurrency", "read", "nowait"});
     Open();
     ReadRecord();
     columns = HostColumns::Read(query);

@@ -123,16 +123,11 @@ ArchiveRestore::ArchiveRestore(TIBDatabase& database, TIBTransaction& transactio
                                DatabaseLogin login)
     : database(database), transaction(transaction), query(query), login(std::move(login)) {
     database.LoginPrompt = false;
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
     transaction.Params.Clear();
-    for (const char* option : {"concurrency", "write", "wait"})
-        transaction.Params.Add(QString::fromLatin1(option));
+    JoinComponents(database, transaction, query, {"concurrency", "write", "wait"});
     transaction.Params.Add(QStringLiteral("lock_timeout=%1").arg(LockTimeoutSeconds));
-    for (TIBQuery* each : {&query, &lastBatch}) {
-        each->Database = &database;
-        each->Transaction = &transaction;
-    }
+    lastBatch.Database = &database;
+    lastBatch.Transaction = &transaction;
 }
 
 ArchiveRestore::~ArchiveRestore() = default;

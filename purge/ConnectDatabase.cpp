@@ -2,6 +2,16 @@
 
 #include "platform/ibx/EIBError.h"
 
+void JoinComponents(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query,
+                    std::initializer_list<const char*> options) {
+    database.DefaultTransaction = &transaction;
+    transaction.DefaultDatabase = &database;
+    for (const char* option : options)
+        transaction.Params.Add(QString::fromLatin1(option));
+    query.Database = &database;
+    query.Transaction = &transaction;
+}
+
 void ConnectDatabase(TIBDatabase& database, const QString& file, const QString& login,
                      const QString& password) {
     if (database.Connected())

@@ -1,9 +1,17 @@
 #pragma once
 
 #include "platform/ibx/TIBDatabase.h"
+#include "platform/ibx/TIBQuery.h"
+#include "platform/ibx/TIBTransaction.h"
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
+
+// One piece of work's components joined: `query` runs in `transaction` on `database`, which
+// is its default one; the transaction starts with `options` added to its parameters.
+void JoinComponents(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query,
+                    std::initializer_list<const char*> options);
 
 // Opens `database` afresh on `file` with the given login, closing a connection left open
 // first. The login goes into Params as it was typed. Raises EIBError on failure.

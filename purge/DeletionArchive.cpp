@@ -1,6 +1,7 @@
 #include "purge/DeletionArchive.h"
 
 #include "platform/ibx/EIBError.h"
+#include "purge/ConnectDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,14 +97,10 @@ QString ColumnList(const std::vector<HostColumn>& columns) {
 
 DeletionArchive::DeletionArchive(const QString& path, HostColumns columns)
     : path(AbsolutePath(path)), columns(std::move(columns)) {
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
     // No undo log, which costs a tenth of the archive's time: an archive that is not committed
     // goes whole.
-    for (const char* option : {"concurrency", "write", "nowait", "no_auto_undo"})
-        transaction.Params.Add(QString::fromLatin1(option));
-    statement.Database = &database;
-    statement.Transaction = &transaction;
+    JoinComponents(database, transaction, statement,
+                   {"concurrency", "write", "nowait", "no_auto_undo"});
     RefuseUnfitPath();
     try {
         Create();

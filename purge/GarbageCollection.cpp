@@ -17,12 +17,8 @@ const std::array<QString, 3> Tables{QStringLiteral("RPO"), QStringLiteral("RPOPA
 const QString GarbageCollection::Step = QStringLiteral("Освобождение места в базе данных…");
 
 GarbageCollection::GarbageCollection(DatabaseLogin login) : login(std::move(login)) {
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
-    for (const char* option : {"read", "read_committed", "rec_version", "nowait"})
-        transaction.Params.Add(QString::fromLatin1(option));
-    query.Database = &database;
-    query.Transaction = &transaction;
+    JoinComponents(database, transaction, query,
+                   {"read", "read_committed", "rec_version", "nowait"});
 }
 
 GarbageCollection::Outcome GarbageCollection::Run(qint64 deletion, RunCancellation& cancellation,

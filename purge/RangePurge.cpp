@@ -26,12 +26,7 @@ const QString CommitStep = QStringLiteral("Сохранение изменени
 
 void RangePurge::Prepare(TIBDatabase& database, TIBTransaction& transaction, TIBQuery& query) {
     database.LoginPrompt = false;
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
-    for (const char* option : {"concurrency", "write", "nowait"})
-        transaction.Params.Add(QString::fromLatin1(option));
-    query.Database = &database;
-    query.Transaction = &transaction;
+    JoinComponents(database, transaction, query, {"concurrency", "write", "nowait"});
 }
 
 // The deletion's second transaction reads the host's keys before the deletion's own begins,
